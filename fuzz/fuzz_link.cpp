@@ -1,0 +1,89 @@
+// Fuzzes the main link's receiver and decoder with what a module could send.
+// The first input byte picks the mode:
+//   even: the rest is a raw byte stream (sync, lengths and CRCs as they come);
+//   odd:  the rest is a list of (id selector, length, payload) records that are
+//         framed with a correct CRC, so fuzzed payloads reach every decoder.
+// Both the bulk feed the link uses and the one-byte-at-a-time slot must see
+// the same frames.
+#include "FrameCodec.h"
+#include "FrameReceiver.h"
+#include "LinkState.h"
+#include "MessageLayouts.h"
+#include "WorkerThread.h"
+
+#include <QtGlobal>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const uint16_t kIds[] = {255, 1, 2, 3, 46772, 46773, 46774, 46776, 1911, 47802,
+                         65267, 61155, 31001, 134, 136, 25016, 25017, 30000, 174, 9};
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+struct Counter {
+    uint32_t frames = 0;
+    uint64_t sum = 0;
+};
+
+void feedBoth(WorkerThread &worker, const uint8_t *data, size_t size)
+{
+    // The link's own path (decoding included).
+    worker.feedReceiver(data, size);
+    // Bulk against per-byte on a plain receiver.
+    FrameReceiver bulk, single;
+    Counter a, b;
+    bulk.feed(data, size, [&] {
+        ++a.frames;
+        a.sum += bulk.id() + bulk.length();
+    });
+    for (size_t i = 0; i < size; ++i)
+        if (single.push(data[i])) {
+            ++b.frames;
+            b.sum += single.id() + single.length();
+        }
+    if (a.frames != b.frames || a.sum != b.sum)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool init = [] {
+        qInstallMessageHandler(quiet);
+        return true;
+    }();
+    (void)init;
+    if (size < 1)
+        return 0;
+    static WorkerThread worker(QString(), 115200);
+    nineImuSelect = data[0] % 40; // out-of-range choices included
+
+    if ((data[0] & 1) == 0) {
+        feedBoth(worker, data + 1, size - 1);
+        return 0;
+    }
+    std::vector<uint8_t> stream;
+    size_t i = 1;
+    while (i + 3 <= size) {
+        const uint16_t id = kIds[data[i] % (sizeof kIds / sizeof kIds[0])];
+        const size_t wanted = requiredPayloadLength(id);
+        // Length: around the layout's size, or whatever the input says.
+        size_t len = (size_t(data[i + 1]) | size_t(data[i + 2]) << 8);
+        if (wanted && (data[i + 1] & 0x80))
+            len = wanted + (data[i + 2] % 3) - 1;
+        i += 3;
+        std::vector<uint8_t> payload(len);
+        for (size_t k = 0; k < len; ++k)
+            payload[k] = i < size ? data[i++] : uint8_t(k);
+        if (len == 0 || len > 0xFFFF)
+            continue;
+        const size_t at = stream.size();
+        stream.resize(at + len + FrameCodec::kOverhead);
+        FrameCodec::writeFrame(stream.data() + at, false, id, payload.data(), uint16_t(len));
+    }
+    feedBoth(worker, stream.data(), stream.size());
+    return 0;
+}

@@ -1,0 +1,481 @@
+#include "WorkerThread.h"
+
+#include "AppSettings.h"
+#include "Crc.h"
+#include "FrameCodec.h"
+#include "Helpers.h"
+#include "LinkSerialPort.h"
+#include "LinkState.h"
+#include "LogLabel.h"
+#include "MessageLayouts.h"
+#include "PortLatency.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <QVector>
+
+#include <cstring>
+
+const uint32_t WorkerThread::kProbeRates[10] = {921600, 230400, 460800, 1500000, 57600,
+                                                38400,  9600,   2000000, 500000, 256000};
+
+WorkerThread *createWorkerThread(const QString &portName, uint32_t baud)
+{
+    auto *thread = new QThread;
+    auto *worker = new WorkerThread(portName, baud);
+    worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, worker, &WorkerThread::openSerialConnected);
+    QObject::connect(thread, &QThread::finished, thread, &QThread::quit);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(worker, &WorkerThread::deleteObjAndNewNext, thread, &QThread::quit);
+    QObject::connect(worker, &WorkerThread::deleteObjAndNewNext, worker, &QObject::deleteLater);
+    return worker;
+}
+
+WorkerThread::WorkerThread(const QString &portName, uint32_t baud)
+    : m_portName(portName), m_baud(baud), m_rx(FrameReceiver::LengthRule::NonZero, &badFrameCount)
+{
+}
+
+WorkerThread::~WorkerThread()
+{
+    if (recordFile)
+        recordFile->close();
+}
+
+bool WorkerThread::portIsOpen() const
+{
+    return serialPort && serialPort->isOpen();
+}
+
+void WorkerThread::log(uint8_t label, QString logstr)
+{
+    emit signal_log(label, logstr);
+}
+
+void WorkerThread::auto_log_imu(uint8_t)
+{
+}
+
+// --- open, detect, close --------------------------------------------------
+
+void WorkerThread::openSerialConnected()
+{
+    serialPort = nullptr;
+    upgradeRunning = 0;
+    m_rx.reset();
+    if (m_portName.isEmpty())
+        return;
+
+    if (latencySetting.load() != 0) {
+        // The GUI thread owns appSettings(); this thread keeps its backup through
+        // a settings object of its own on the same file.
+        auto *store = new QSettings(appSettingsFilePath(), QSettings::IniFormat, this);
+        store->setIniCodec("UTF-8");
+        portLatency = new PortLatency(m_portName, latencySetting.load(), QStringLiteral("/sys"), store);
+        portLatency->setParent(this);
+        connect(portLatency, &PortLatency::debugMessage, this, [](const QString &m) { qDebug().noquote() << m; });
+        connect(portLatency, &PortLatency::errorMessage, this, [](const QString &m) { qWarning().noquote() << m; });
+        portLatency->applyLatency();
+    }
+
+    serialPort = new LinkSerialPort(m_portName, this);
+    connect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate);
+    m_rx.reset();
+
+    if (m_baud != 0) {
+        serialPort->setBaudRate(qint32(m_baud));
+    } else {
+        serialPort->setBaudRate(115200);
+        log(LogLabel::BaudStatus, QStringLiteral("查询波特率115200"));
+        autoBaudActive = 1;
+        baudProbeIndex = 0;
+        m_rx.reset();
+        autoBaudTimer = new QTimer(this);
+        connect(autoBaudTimer, &QTimer::timeout, this, &WorkerThread::_ackTimeout);
+        autoBaudTimer->start(1000);
+    }
+    serialPort->setDataBits(QSerialPort::Data8);
+    serialPort->setParity(QSerialPort::NoParity);
+    serialPort->setStopBits(QSerialPort::OneStop);
+    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    serialPort->open(QIODevice::ReadWrite);
+    if (!serialPort->isOpen())
+        qDebug().noquote() << "open" << m_portName << "failed:" << serialPort->errorString();
+
+    emit signal_connectIsSuccess(serialPort->isOpen());
+
+    for (int i = 0; i < 10; ++i) {
+        delayMs(20);
+        Send_CMD_LONG(1, 0, 0, 0, 0, 0, 0);
+    }
+    m_ahrsFrameCount = 0;
+}
+
+void WorkerThread::_ackTimeout()
+{
+    if (!portIsOpen())
+        return;
+    if (autoBaudActive.load() == 1) {
+        const uint32_t rate = kProbeRates[baudProbeIndex];
+        serialPort->setBaudRate(qint32(rate));
+        log(LogLabel::BaudStatus, QStringLiteral("查询波特率") + QString::number(rate));
+        baudProbeIndex = baudProbeIndex >= 9 ? 0 : uint8_t(baudProbeIndex + 1);
+        for (int i = 0; i < 10; ++i) {
+            Send_CMD_LONG(1, 0, 0, 0, 0, 0, 0);
+            delayMs(10);
+        }
+        for (int i = 0; i < 20; ++i)
+            delayMs(10);
+        return;
+    }
+    const QString rate = QString::number(serialPort->baudRate());
+    log(LogLabel::BaudDetected, rate);
+    log(LogLabel::BaudStatus, QStringLiteral("已检测到波特率") + rate);
+}
+
+void WorkerThread::closePort()
+{
+    if (!portIsOpen())
+        return;
+    // Waits elsewhere may be running below this call: every user of the port
+    // looks it up again after a wait, so dropping the pointer here is enough.
+    LinkSerialPort *port = serialPort;
+    serialPort = nullptr;
+    port->readAll();
+    port->close();
+    port->deleteLater();
+}
+
+// --- receiving ------------------------------------------------------------
+
+void WorkerThread::readDate()
+{
+    if (!portIsOpen())
+        return;
+    const QByteArray chunk = serialPort->readAll();
+    if (chunk.isEmpty())
+        return;
+    emit signal_sendSerialPortData(chunk);
+    feedReceiver(reinterpret_cast<const uint8_t *>(chunk.constData()), size_t(chunk.size()));
+    recordChunk(chunk);
+}
+
+void WorkerThread::feedReceiver(const uint8_t *data, size_t count)
+{
+    m_rx.feed(data, count, [this] { data_extraction(); });
+}
+
+void WorkerThread::imu_rx(uchar data)
+{
+    if (m_rx.push(data))
+        data_extraction();
+}
+
+void WorkerThread::recordChunk(const QByteArray &chunk)
+{
+    if (recordingActive.load() != 1 || !recordFile || !recordFile->isOpen())
+        return;
+    const double now = currentSecs();
+    const bool started = recordStartSecs == 0 || now > double(recordStartSecs);
+    const bool ended = recordEndSecs != 0 && now >= double(recordEndSecs);
+    if (started && !ended)
+        recordFile->write(chunk);
+    if (recordEndSecs != 0 && now > double(recordEndSecs)) {
+        recordingActive = 0;
+        log(LogLabel::RecordEnded, QStringLiteral("1"));
+    }
+}
+
+void WorkerThread::do_file_recording(QString path, int on, int startDelaySecs, int durationSecs)
+{
+    if (on == 0) {
+        qDebug() << "关闭文件";
+        if (recordFile)
+            recordFile->close();
+        return;
+    }
+    qDebug() << "创建文件:" << path;
+    if (recordFile) {
+        recordFile->close();
+        delete recordFile;
+    }
+    recordFile = new QFile(path, this);
+    if (!recordFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        qDebug() << "Open file failed." << recordFile->errorString();
+        // Nothing could be written: say so and leave the recording state off, so
+        // the window does not show a recording that does not exist.
+        log(LogLabel::RecordFailed, QStringLiteral("无法打开记录文件: %1 (%2)").arg(path, recordFile->errorString()));
+        recordingActive = 0;
+        log(LogLabel::RecordEnded, QStringLiteral("1"));
+        return;
+    }
+    const uint64_t now = uint64_t(currentSecs());
+    recordStartSecs = startDelaySecs >= 1 ? now + uint64_t(startDelaySecs) : 0;
+    // A duration counts from the start of the window; without one the recording
+    // runs until it is stopped.
+    recordEndSecs = durationSecs >= 1 ? (recordStartSecs ? recordStartSecs : now) + uint64_t(durationSecs) : 0;
+}
+
+// --- sending --------------------------------------------------------------
+
+void WorkerThread::sendFrame(const uint8_t *frame, int size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(frame), size);
+    emit signal_sendWriteToSerialPortData(bytes);
+    if (portIsOpen() && serialPort->write(bytes) == size)
+        serialPort->flush();
+}
+
+void WorkerThread::Send_CMD_LONG(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
+                                 int32_t cm6)
+{
+    const auto frame = FrameCodec::longCommand(cmd_id, cm1, cm2, cm3, cm4, cm5, cm6);
+    sendFrame(frame.data(), int(frame.size()));
+}
+
+void WorkerThread::Send_CMD_ACK(uint16_t cmd_id, uint16_t ack_id, uint16_t result)
+{
+    const auto frame = FrameCodec::ackFrame(cmd_id, ack_id, result);
+    sendFrame(frame.data(), int(frame.size()));
+}
+
+void WorkerThread::writeBytes(const uint8_t *data, uint32_t count)
+{
+    if (count == 0)
+        return;
+    sendFrame(data, int(count));
+}
+
+void WorkerThread::writeByte(uint8_t value)
+{
+    if (portIsOpen() && serialPort->write(reinterpret_cast<const char *>(&value), 1) == 1)
+        serialPort->flush();
+}
+
+void WorkerThread::writeByteArray(const QByteArray &bytes)
+{
+    if (portIsOpen())
+        serialPort->write(bytes);
+}
+
+void WorkerThread::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4,
+                                       int32_t cm5, int32_t cm6)
+{
+    // Only an acknowledgement that reached board 1's row after the first send
+    // counts; one left in the table from an earlier run does not.
+    const uint64_t sentAt = imuStatusTable.generation(0);
+    for (int i = 0; i < 10; ++i) {
+        Send_CMD_LONG(cmd_id, cm1, cm2, cm3, cm4, cm5, cm6);
+        delayMs(500);
+        readDate();
+        if (cmd_id != 51000 && cmd_id != 52000)
+            continue;
+        if (imuStatusTable.generation(0) == sentAt)
+            continue;
+        const int32_t ack = cmd_id;
+        const int32_t running = cmd_id == 51000 ? 56007 : 58007;
+        const bool acknowledged = imuStatusTable.inspect(0, [&](const ImuStatusTable::Board &b) {
+            for (const ImuStatusRecord &r : b.imu)
+                if (r.calib_status == ack || r.calib_status == running)
+                    return true;
+            return false;
+        });
+        if (acknowledged)
+            return;
+    }
+}
+
+void WorkerThread::Send_QString_times(QString str)
+{
+    for (int i = 0; i < 3; ++i) {
+        writeByteArray(str.toLatin1());
+        delayMs(1000);
+    }
+}
+
+// --- decoding -------------------------------------------------------------
+
+void WorkerThread::data_extraction()
+{
+    const uint16_t id = m_rx.id();
+    const uint8_t *p = m_rx.payload();
+    const size_t n = m_rx.length();
+    const size_t need = requiredPayloadLength(id);
+    if (need == 0 || n < need)
+        return; // unknown id, or a frame too short for its layout
+
+    switch (id) {
+    case MsgId::Identity:
+        decodeIdentity(p, n);
+        break;
+    case MsgId::Ahrs: {
+        AhrsSample s;
+        readAhrs(p, n, s);
+        if (++m_ahrsFrameCount > 10)
+            autoBaudActive = 0;
+        emit signal_sendAHRSValue(s.ax, s.ay, s.az, s.gx, s.gy, s.gz, s.roll, s.pitch, s.yaw, s.temp);
+        break;
+    }
+    case MsgId::AhrsMag: {
+        AhrsMagSample m;
+        readAhrsMag(p, n, m);
+        const AhrsSample &s = m.s;
+        emit signal_sendMavAHRSValue_MAG(s.ax, s.ay, s.az, s.gx, s.gy, s.gz, s.roll, s.pitch, s.yaw, s.temp, m.mx,
+                                         m.my, m.mz);
+        break;
+    }
+    case MsgId::NineAxis: {
+        uint8_t sel = nineImuSelect.load();
+        if (sel > 32)
+            sel = 0;
+        float r[7];
+        moduleRawFrame.update([&](ModuleRawFrame &f) {
+            std::memcpy(f.record, p + 4, sizeof f.record);
+            f.time = readLe<uint32_t>(p);
+            std::memcpy(r, f.record[sel], sizeof r);
+        });
+        emit signal_send9IMU(r[0], r[1], r[2], r[3], r[4], r[5], 0, 0, 0, r[6]);
+        break;
+    }
+    case MsgId::Board46772:
+    case MsgId::Board46773:
+    case MsgId::Board46774:
+    case MsgId::Board46776: {
+        BoardMessageLayout layout;
+        boardMessageLayout(id, layout);
+        imuStatusTable.update(0, [&](ImuStatusTable::Board &b) { applyBoardMessage(layout, p, b); });
+        emit signal_send_835e_calib();
+        break;
+    }
+    case MsgId::Screening:
+        screeningBlock.update([&](ScreeningBlock &b) { std::memcpy(b.bytes, p + 8, sizeof b.bytes); });
+        emit signal_send_835e_imu_screening();
+        break;
+    case MsgId::FactoryK500:
+        factoryK500TestRecord.update([&](FactoryK500TestRecord &r) { std::memcpy(r.bytes, p, sizeof r.bytes); });
+        emit signal_send_k500_test();
+        break;
+    case MsgId::Factory835:
+        factory835TestRecord.update([&](Factory835TestRecord &r) { std::memcpy(r.bytes, p, sizeof r.bytes); });
+        emit signal_send_835e_test();
+        break;
+    case MsgId::FirmwareInfo:
+        firmwareInfoRecord.update([&](FirmwareInfoRecord &r) { std::memcpy(r.bytes, p, sizeof r.bytes); });
+        emit signal_send_firmware_info();
+        break;
+    case MsgId::BoardImu1911:
+        imuStatusTable.update(0, [&](ImuStatusTable::Board &b) { std::memcpy(&b.imu[0], p, sizeof b.imu[0]); });
+        emit signal_send_835e_calib();
+        break;
+    case MsgId::Ins134:
+    case MsgId::Ins136: {
+        GnssInsRecord rec;
+        std::memcpy(rec.bytes, p, sizeof rec.bytes);
+        gnssInsRecord.write(rec);
+        const GnssInsValues v = readGnssInsValues(rec);
+        emit signal_gps_from_worker(v.pps_time_us, v.revc_time_us, v.itow, v.fixtype, v.numSV, v.lat, v.lon, v.alt,
+                                    v.vn, v.ve, v.vd, v.gspeed, v.headMot, v.hacc, v.sacc, v.diff_age, v.drtk_itow,
+                                    v.drtk_fixtype, v.drtk_heading, v.drtk_heading_std, v.drtk_pitch,
+                                    v.drtk_pitch_std);
+        break;
+    }
+    case MsgId::CalibExport:
+        decodeExport(p, n, true);
+        break;
+    case MsgId::RetestExport:
+        decodeExport(p, n, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void WorkerThread::decodeIdentity(const uint8_t *p, size_t n)
+{
+    DeviceVersionInfo v;
+    readIdentity(p, n, v);
+    log(LogLabel::IdentityLine, QStringLiteral("1_%1_%2%3%4")
+                                    .arg(v.softwareVersion)
+                                    .arg(v.snWord0)
+                                    .arg(v.snWord1)
+                                    .arg(v.snWord2));
+    if (v.snWord0 != m_lastSlaveSn[0] && v.snWord1 != m_lastSlaveSn[1] && v.snWord2 != m_lastSlaveSn[2]
+        && v.masterSlave == 0) {
+        m_lastSlaveSn[0] = v.snWord0;
+        m_lastSlaveSn[1] = v.snWord1;
+        m_lastSlaveSn[2] = v.snWord2;
+        log(LogLabel::SlaveInfo,
+            QStringLiteral("获取到从机SN：%1%2%3").arg(v.snWord0).arg(v.snWord1).arg(v.snWord2));
+    }
+    emit signal_sendVersionValue(v.softwareVersion, v.hardwareVersion, v.snWord0, v.snWord1, v.snWord2,
+                                 v.boardVersionWord, v.model, v.configFaultCode, v.calibFaultCode, v.masterSlave);
+    autoBaudActive = 0;
+}
+
+void WorkerThread::decodeExport(const uint8_t *p, size_t, bool calib)
+{
+    const ParamExportLayout &L = calib ? kCalibExportLayout : kRetestExportLayout;
+    const uint16_t ackId = calib ? MsgId::CalibExport : MsgId::RetestExport;
+    const uint8_t doneLabel = calib ? LogLabel::CalibFileDone : LogLabel::RetestFileDone;
+    const int detected = p[2144];
+    qDebug() << "detected_imu_num" << detected;
+
+    // Lines are emitted after the buffer's lock is released, so a receiver
+    // connected directly may read the buffer.
+    QVector<QPair<uint8_t, QString>> lines;
+    auto say = [&lines](uint8_t label, const QString &text) { lines.append(qMakePair(label, text)); };
+    auto storeAndCheck = [&](uint8_t *buffer) {
+        int mismatches = 0;
+        for (int i = 0; i < 16; ++i) {
+            const uint8_t *slot = p + 134 * i;
+            const uint32_t c = readLe<uint32_t>(slot + 128);
+            const uint32_t w = readLe<uint16_t>(slot + 132);
+            m_exportReceivedChunk = c;
+            m_exportReceivedWords = w;
+            // 64-bit bound: a wild chunk index must not wrap into the slot.
+            const uint64_t at = uint64_t(128) * c;
+            if (w <= 32 && c <= L.lastChunk && at + 4u * w <= L.slotStride)
+                std::memcpy(buffer + size_t(L.slotStride) * size_t(i) + at, slot, 4u * w);
+            if (c != m_exportExpectedChunk || w == 0)
+                ++mismatches;
+            if (c != 0)
+                say(LogLabel::ParamTable, QStringLiteral("已收到以32位计数的IMU参数个数:%1").arg(at));
+            if (m_exportExpectedChunk == L.lastChunk) {
+                const uint8_t *file = buffer + size_t(L.slotStride) * size_t(i);
+                const uint32_t crc = crc32Update(1, file, L.dataBytes);
+                const uint32_t stored = readLe<uint32_t>(file + L.dataBytes);
+                if (crc == stored) {
+                    const QString len = QString::number(readLe<uint16_t>(file));
+                    say(LogLabel::ExportFile, QStringLiteral("参数文件%1导出成功").arg(i + 1));
+                    say(LogLabel::ParamTable,
+                        QStringLiteral("已收到以32位计数的IMU参数个数:%1,IMU参数CRC校验通过").arg(len));
+                    say(LogLabel::SlaveInfo, QStringLiteral("已获取IMU参数:%1,IMU参数CRC校验通过").arg(len));
+                    say(doneLabel, QString::number(i));
+                } else {
+                    qDebug() << "crc failed" << i + 1;
+                    say(LogLabel::ExportFile, QStringLiteral("参数文件%1导出失败。。。").arg(i + 1));
+                }
+            }
+        }
+        return mismatches;
+    };
+
+    int mismatches = 0;
+    if (calib)
+        calibParamExport.update([&](CalibParamExport &e) { mismatches = storeAndCheck(e.bytes); });
+    else
+        retestParamExport.update([&](RetestParamExport &e) { mismatches = storeAndCheck(e.bytes); });
+    for (const auto &line : lines)
+        log(line.first, line.second);
+
+    if (mismatches == 16 - detected) {
+        for (int k = 0; k < 10; ++k)
+            Send_CMD_LONG(ackId, 1.0f, float(m_exportExpectedChunk), 0, 0, 0, 0);
+        if (++m_exportExpectedChunk > L.lastChunk)
+            m_exportExpectedChunk = 0;
+    }
+}

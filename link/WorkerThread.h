@@ -1,0 +1,122 @@
+// The main device link: one object per connect, living in a QThread of its own,
+// owning the serial port to the module. It opens the port at a chosen rate or
+// finds the rate itself, cuts the received bytes into frames, decodes them into
+// signals and shared tables, records the raw stream and sends commands.
+#pragma once
+#include "FrameReceiver.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+class QFile;
+class QTimer;
+class LinkSerialPort;
+class PortLatency;
+
+class WorkerThread : public QObject
+{
+    Q_OBJECT
+public:
+    WorkerThread(const QString &portName, uint32_t baud);
+    ~WorkerThread() override;
+
+    // Rates tried in turn by automatic detection after the first 115200 second.
+    static const uint32_t kProbeRates[10];
+
+    QString portName() const { return m_portName; }
+    uint32_t baud() const { return m_baud; }
+    bool portIsOpen() const;
+    int receiveState() const { return m_rx.state(); }
+    uint32_t ahrsFrameCount() const { return m_ahrsFrameCount; }
+    uint32_t exportExpectedChunk() const { return m_exportExpectedChunk; }
+    uint32_t exportReceivedChunk() const { return m_exportReceivedChunk; }
+    uint32_t exportReceivedWords() const { return m_exportReceivedWords; }
+    void resetExport() { m_exportExpectedChunk = 0; m_exportReceivedChunk = 0; }
+    const uint32_t *lastSlaveSn() const { return m_lastSlaveSn; }
+    void clearLastSlaveSn() { m_lastSlaveSn[0] = m_lastSlaveSn[1] = m_lastSlaveSn[2] = 0; }
+
+    // Raw writers of the bootloader clients and the adapter dialogue.
+    void writeBytes(const uint8_t *data, uint32_t count);
+    void writeByte(uint8_t value);
+    void writeByteArray(const QByteArray &bytes);
+
+    // Feeds a received chunk to the receiver (what readDate does per byte).
+    void feedReceiver(const uint8_t *data, size_t count);
+
+signals:
+    void signal_send_835e_imu_screening();
+    void signal_send_firmware_info();
+    void upgradeProgressChanged(int percent);
+    void signal_send_k500_test();
+    void signal_send_835e_test();
+    void signal_connectIsSuccess(bool ok);
+    void deleteObjAndNewNext();
+    void signal_sendAHRSValue(float ax, float ay, float az, float gx, float gy, float gz, float roll, float pitch,
+                              float yaw, float temp);
+    void signal_sendMavAHRSValue_MAG(float ax, float ay, float az, float gx, float gy, float gz, float roll,
+                                     float pitch, float yaw, float temp, float mx, float my, float mz);
+    void signal_sendVersionValue(uint32_t softwareVersion, uint32_t hardwareVersion, uint32_t snWord0,
+                                 uint32_t snWord1, uint32_t snWord2, uint32_t boardVersionWord, uint16_t model,
+                                 uint8_t configFaultCode, uint8_t calibFaultCode, uint8_t masterSlave);
+    void signal_send9IMU(float ax, float ay, float az, float gx, float gy, float gz, float roll, float pitch,
+                         float yaw, float temp);
+    void signal_send_835e_calib();
+    void signal_send_normal_param(QList<float> params);
+    void signal_log(uint8_t label, QString text);
+    void signal_gps_from_worker(uint32_t pps_time_us, uint32_t revc_time_us, uint32_t itow, uint8_t fixtype,
+                                uint8_t numSV, int32_t lat, int32_t lon, int32_t alt, float vn, float ve, float vd,
+                                float gspeed, float headMot, float hacc, float sacc, uint16_t diff_age,
+                                uint32_t drtk_itow, uint8_t drtk_fixtype, float drtk_heading,
+                                float drtk_heading_std, float drtk_pitch, float drtk_pitch_std);
+    void signal_sendSerialPortData(QByteArray data);
+    void signal_sendWriteToSerialPortData(QByteArray data);
+
+public slots:
+    void _ackTimeout();
+    void openSerialConnected();
+    void readDate();
+    void data_extraction();
+    void imu_rx(uchar data);
+    void closePort();
+    void log(uint8_t label, QString logstr);
+    void Send_CMD_LONG(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5, int32_t cm6);
+    void Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
+                             int32_t cm6);
+    void Send_QString_times(QString str);
+    void Send_CMD_ACK(uint16_t cmd_id, uint16_t ack_id, uint16_t result);
+    void do_file_recording(QString path, int on, int startDelaySecs, int durationSecs);
+    void auto_log_imu(uint8_t enable);
+
+private:
+    void sendFrame(const uint8_t *frame, int size);
+    void decodeIdentity(const uint8_t *p, size_t n);
+    void decodeExport(const uint8_t *p, size_t n, bool calib);
+    void recordChunk(const QByteArray &chunk);
+
+    QString m_portName;
+    uint32_t m_baud;
+    LinkSerialPort *serialPort = nullptr;
+    PortLatency *portLatency = nullptr;
+    QTimer *autoBaudTimer = nullptr;
+    uint8_t baudProbeIndex = 0;
+    QFile *recordFile = nullptr;
+    // Recording window in seconds since 1970; 0 = not set (record until stopped).
+    uint64_t recordStartSecs = 0;
+    uint64_t recordEndSecs = 0;
+
+    FrameReceiver m_rx;
+    uint32_t m_ahrsFrameCount = 0;
+    uint32_t m_lastSlaveSn[3] = {0, 0, 0};
+    uint32_t m_exportExpectedChunk = 0;
+    uint32_t m_exportReceivedChunk = 0;
+    uint32_t m_exportReceivedWords = 0;
+};
+
+// Builds a worker for a port and rate (0 = automatic detection) with its own
+// thread, wired so that the thread's start opens the port and the worker's
+// deleteObjAndNewNext() ends both. The thread is not started: the caller makes
+// its connections first and then starts worker->thread().
+WorkerThread *createWorkerThread(const QString &portName, uint32_t baud);

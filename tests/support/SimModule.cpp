@@ -1,0 +1,941 @@
+#include "SimModule.h"
+
+#include "Crc.h"
+#include "SimPtySpeed.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTickMs = 2;
+// Stream frames are skipped beyond this backlog so that a host that stops
+// reading cannot make the module eat memory.
+constexpr int kMaxPending = 512 * 1024;
+constexpr int kBoardHeader = 8;
+constexpr int kBoardTail = 112;
+constexpr int kRecordHead = 32;
+constexpr int kSampleBytes = 28;
+
+void put16(QByteArray &b, int at, uint16_t v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+
+void put32(QByteArray &b, int at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+void putF(QByteArray &b, int at, float f)
+{
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put32(b, at, v);
+}
+
+uint32_t get32(const QByteArray &b, int at)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(b.constData() + at);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+float getF(const QByteArray &b, int at)
+{
+    const uint32_t v = get32(b, at);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+QByteArray frameWithSync(uint8_t s0, uint8_t s1, uint16_t id, const QByteArray &payload)
+{
+    QByteArray f(payload.size() + 10, 0);
+    f[0] = char(s0);
+    f[1] = char(s1);
+    put16(f, 2, id);
+    put16(f, 4, uint16_t(payload.size()));
+    std::memcpy(f.data() + 6, payload.constData(), size_t(payload.size()));
+    const uint32_t crc =
+        crc32Update(1, reinterpret_cast<const uint8_t *>(f.constData()), uint32_t(6 + payload.size()));
+    put32(f, 6 + payload.size(), crc);
+    return f;
+}
+
+} // namespace
+
+SimModule::SimModule(uint32_t baud)
+    : m_baud(baud)
+{
+    for (int i = 0; i < kBoardImus; ++i) {
+        m_imuRecords.append(statusRecord(defaultImuStatus(i)));
+        m_imuCounters.append(0);
+    }
+}
+
+SimModule::~SimModule()
+{
+    stop();
+}
+
+bool SimModule::start()
+{
+    if (isRunning())
+        return true;
+    int master = -1;
+    int slave = -1;
+    char name[128] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return false;
+    termios t {};
+    if (tcgetattr(slave, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd < 0) {
+        ::close(master);
+        ::close(slave);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_master = master;
+        m_slave = slave;
+        m_wakeFd = wakeFd;
+        m_portName = QString::fromLocal8Bit(name);
+        m_startTime = Clock::now();
+        m_out.clear();
+        m_outPos = 0;
+        m_parser.reset();
+    }
+    m_quit = false;
+    m_thread = std::thread(&SimModule::run, this);
+    return true;
+}
+
+void SimModule::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_quit = true;
+    wake();
+    m_thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ::close(m_master);
+    ::close(m_slave);
+    ::close(m_wakeFd);
+    m_master = m_slave = m_wakeFd = -1;
+    m_stream = SimStream::None;
+}
+
+bool SimModule::isRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_master >= 0;
+}
+
+QString SimModule::portName() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_portName;
+}
+
+uint32_t SimModule::hostBaud() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_master >= 0 ? ptyLineSpeed(m_master) : 0;
+}
+
+// ---------------------------------------------------------------- module thread
+
+void SimModule::run()
+{
+    while (!m_quit) {
+        bool pending;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pending = m_outPos < m_out.size();
+        }
+        pollfd fds[2] = {{m_master, short(POLLIN | (pending ? POLLOUT : 0)), 0}, {m_wakeFd, POLLIN, 0}};
+        poll(fds, 2, kTickMs);
+        if (fds[1].revents & POLLIN) {
+            uint64_t v;
+            [[maybe_unused]] ssize_t r = ::read(m_wakeFd, &v, sizeof v);
+        }
+        if (fds[0].revents & POLLIN)
+            readHost();
+        produceStream();
+        writePending();
+    }
+}
+
+void SimModule::readHost()
+{
+    uint8_t buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        if (n <= 0)
+            return;
+        // The speed counts at the moment the bytes are taken in, like a UART
+        // sampling them.
+        if (ptyLineSpeed(m_master) != m_baud) {
+            m_parser.reset();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ignoredBytes += uint64_t(n);
+            continue;
+        }
+        const QVector<SimHostParser::Frame> frames = m_parser.feed(buf, int(n));
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_badHostFrames = m_parser.badFrames();
+        }
+        for (const SimHostParser::Frame &f : frames)
+            handleFrame(f.id, f.payload);
+    }
+}
+
+void SimModule::handleFrame(uint16_t id, const QByteArray &payload)
+{
+    HostCommand cmd;
+    cmd.id = id;
+    cmd.payload = payload;
+    if (payload.size() == 24) {
+        cmd.isLong = true;
+        cmd.cm1 = getF(payload, 0);
+        cmd.cm2 = getF(payload, 4);
+        cmd.cm3 = get32(payload, 8);
+        cmd.cm4 = get32(payload, 12);
+        cmd.cm5 = int32_t(get32(payload, 16));
+        cmd.cm6 = int32_t(get32(payload, 20));
+    }
+    CommandHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        cmd.timeMs = uptimeMsLocked();
+        ++m_hostFrames;
+        if (cmd.isLong) {
+            m_commands.append(cmd);
+            ++m_commandCounts[id];
+        }
+        handler = m_handler;
+    }
+    m_changed.notify_all();
+    // Without the lock, so that the handler can use the public methods.
+    if (handler && handler(cmd, *this))
+        return;
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    switch (id) {
+    case kIdentityRequest:
+        ++m_identityRequests;
+        queueFrameLocked(kIdentityId, identityPayload(m_identity));
+        break;
+    case kStreamCommand:
+        if (!cmd.isLong)
+            break;
+        switch (int(std::lround(cmd.cm1))) {
+        case 0: m_stream = SimStream::None; break;
+        case 1: startStreamLocked(SimStream::Ahrs); break;
+        case 2: startStreamLocked(SimStream::Nine); break;
+        case 3: startStreamLocked(SimStream::Board); break;
+        case 6: startStreamLocked(SimStream::Ins); break;
+        default: break;
+        }
+        break;
+    case kStationAck1:
+    case kStationAck2:
+        if (!m_ackStation)
+            break;
+        for (QByteArray &rec : m_imuRecords)
+            put32(rec, SimImuStatus::kCalibStatusOffset, id);
+        queueFrameLocked(46774, boardPayload(46774, m_imuRecords, m_imuCounters));
+        break;
+    default:
+        break;
+    }
+}
+
+void SimModule::produceStream()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stream == SimStream::None)
+        return;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - m_streamStart).count();
+    const uint64_t due = uint64_t(elapsed * m_rate) + 1; // the first frame at once
+    // After a stall (loaded machine) catch up by at most 50 ms worth of frames
+    // instead of bursting the whole gap.
+    const uint64_t maxBurst = std::max<uint64_t>(1, uint64_t(m_rate * 0.05));
+    if (due > m_streamDue + maxBurst)
+        m_streamDue = due - maxBurst;
+    const bool matched = ptyLineSpeed(m_master) == m_baud;
+    while (m_streamDue < due) {
+        ++m_streamDue;
+        if (m_out.size() - m_outPos > kMaxPending) {
+            ++m_streamCounter;
+            ++m_droppedFrames;
+            continue;
+        }
+        uint16_t id = 0;
+        const QByteArray payload = streamPayloadLocked(id);
+        if (matched) {
+            queueFrameLocked(id, payload);
+            continue;
+        }
+        QByteArray noise(payload.size() + 10, 0);
+        for (char &c : noise) {
+            m_noise ^= m_noise << 13;
+            m_noise ^= m_noise >> 17;
+            m_noise ^= m_noise << 5;
+            c = char(m_noise >> 24);
+        }
+        m_garbageBytes += uint64_t(noise.size());
+        queueLocked(noise);
+    }
+}
+
+QByteArray SimModule::streamPayloadLocked(uint16_t &id)
+{
+    const uint64_t n = m_streamCounter++;
+    switch (m_stream) {
+    case SimStream::Ahrs: {
+        id = m_ahrsWithMag ? 3 : 2;
+        const SimAhrsSample s = m_fixedAhrs       ? m_ahrs
+                             : m_ahrsGenerator ? m_ahrsGenerator(n)
+                                               : defaultAhrs(n, uptimeMsLocked());
+        return ahrsPayload(s, m_ahrsWithMag);
+    }
+    case SimStream::Nine:
+        id = 1;
+        return m_fixedNine ? m_ninePayload : ninePayload(uptimeMsLocked(), defaultNine(n));
+    case SimStream::Ins:
+        id = m_insId;
+        return m_fixedIns ? m_insPayload : insPayload(defaultIns(n));
+    case SimStream::Board:
+        id = m_boardIds.at(int(n % uint64_t(m_boardIds.size())));
+        return boardPayload(id, m_imuRecords, m_imuCounters);
+    case SimStream::None:
+        break;
+    }
+    return QByteArray();
+}
+
+void SimModule::writePending()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (m_outPos < m_out.size()) {
+        const ssize_t n = ::write(m_master, m_out.constData() + m_outPos, size_t(m_out.size() - m_outPos));
+        if (n <= 0)
+            break;
+        if (m_keepSent)
+            m_sent.append(m_out.constData() + m_outPos, int(n));
+        m_outPos += int(n);
+    }
+    if (m_outPos == m_out.size()) {
+        m_out.clear();
+        m_outPos = 0;
+        m_changed.notify_all();
+    } else if (m_outPos > kMaxPending) {
+        m_out.remove(0, m_outPos);
+        m_outPos = 0;
+    }
+}
+
+void SimModule::wake()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t r = ::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+void SimModule::queueLocked(const QByteArray &bytes)
+{
+    m_out.append(bytes);
+}
+
+void SimModule::queueFrameLocked(uint16_t id, const QByteArray &payload)
+{
+    m_out.append(buildFrame(id, payload));
+    ++m_framesSent[id];
+}
+
+void SimModule::startStreamLocked(SimStream kind)
+{
+    m_stream = kind;
+    m_streamStart = Clock::now();
+    m_streamDue = 0;
+}
+
+uint32_t SimModule::uptimeMsLocked() const
+{
+    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_startTime).count());
+}
+
+template <typename Pred>
+bool SimModule::waitWithEvents(int timeoutMs, Pred pred)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (pred())
+                return true;
+            if (Clock::now() >= deadline)
+                return false;
+            m_changed.wait_for(lock, std::chrono::milliseconds(kTickMs));
+            if (pred())
+                return true;
+        }
+        // The host under test usually lives in this thread and reads only when
+        // its events run.
+        QCoreApplication::processEvents();
+    }
+}
+
+// ---------------------------------------------------------------- host side record
+
+QVector<HostCommand> SimModule::commands() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_commands;
+}
+
+int SimModule::commandCount(uint16_t id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_commandCounts.find(id);
+    return it == m_commandCounts.end() ? 0 : it->second;
+}
+
+int SimModule::hostFrameCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hostFrames;
+}
+
+bool SimModule::waitForCommand(uint16_t id, int timeoutMs, int minCount)
+{
+    return waitWithEvents(timeoutMs, [&] {
+        const auto it = m_commandCounts.find(id);
+        return it != m_commandCounts.end() && it->second >= minCount;
+    });
+}
+
+void SimModule::clearCommands()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_commands.clear();
+    m_commandCounts.clear();
+}
+
+uint64_t SimModule::ignoredBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ignoredBytes;
+}
+
+uint64_t SimModule::badHostFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_badHostFrames;
+}
+
+int SimModule::identityRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_identityRequests;
+}
+
+// ---------------------------------------------------------------- behaviour
+
+void SimModule::setIdentity(const SimIdentity &identity)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_identity = identity;
+}
+
+SimIdentity SimModule::identity() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_identity;
+}
+
+void SimModule::setAckStationCommands(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ackStation = on;
+}
+
+void SimModule::setCommandHandler(CommandHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_handler = std::move(handler);
+}
+
+void SimModule::startStream(SimStream kind)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        startStreamLocked(kind);
+    }
+    wake();
+}
+
+void SimModule::stopStream()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stream = SimStream::None;
+}
+
+SimStream SimModule::stream() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stream;
+}
+
+void SimModule::setStreamRate(double framesPerSecond)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rate = std::clamp(framesPerSecond, 1.0, 20000.0);
+    // Restart the schedule so that the new rate holds from now on.
+    m_streamStart = Clock::now();
+    m_streamDue = 0;
+}
+
+void SimModule::setAhrsWithMag(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ahrsWithMag = on;
+}
+
+void SimModule::setInsId(uint16_t id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_insId = id;
+}
+
+void SimModule::setBoardIds(const QVector<uint16_t> &ids)
+{
+    QVector<uint16_t> valid;
+    for (uint16_t id : ids)
+        if (boardRecordLength(id) > 0)
+            valid.append(id);
+    if (valid.isEmpty())
+        valid.append(46772);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_boardIds = valid;
+}
+
+void SimModule::setAhrs(const SimAhrsSample &sample)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ahrs = sample;
+    m_fixedAhrs = true;
+}
+
+void SimModule::setAhrsGenerator(std::function<SimAhrsSample(uint64_t)> generator)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ahrsGenerator = std::move(generator);
+    m_fixedAhrs = false;
+}
+
+void SimModule::clearAhrs()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fixedAhrs = false;
+    m_ahrsGenerator = nullptr;
+}
+
+void SimModule::setIns(const SimInsSample &sample, const QByteArray &base)
+{
+    const QByteArray payload = insPayload(sample, base);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_insPayload = payload;
+    m_fixedIns = true;
+}
+
+void SimModule::setNine(uint32_t timeMs, const QVector<float> &values)
+{
+    const QByteArray payload = ninePayload(timeMs, values);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ninePayload = payload;
+    m_fixedNine = true;
+}
+
+void SimModule::setImuRecord(int imu, const QByteArray &record144)
+{
+    if (imu < 0 || imu >= kBoardImus)
+        return;
+    QByteArray rec = record144.left(SimImuStatus::kSize);
+    rec.append(QByteArray(SimImuStatus::kSize - rec.size(), 0));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_imuRecords[imu] = rec;
+}
+
+QByteArray SimModule::imuRecord(int imu) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_imuRecords.value(imu);
+}
+
+void SimModule::setImuCounter(int imu, uint16_t counter)
+{
+    if (imu < 0 || imu >= kBoardImus)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_imuCounters[imu] = counter;
+}
+
+uint16_t SimModule::imuCounter(int imu) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_imuCounters.value(imu);
+}
+
+// ---------------------------------------------------------------- output
+
+void SimModule::sendFrame(uint16_t id, const QByteArray &payload)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        queueFrameLocked(id, payload);
+    }
+    wake();
+}
+
+void SimModule::injectRaw(const QByteArray &bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        queueLocked(bytes);
+    }
+    wake();
+}
+
+void SimModule::injectTornFrame(uint16_t id, const QByteArray &payload, int cutAt)
+{
+    injectRaw(buildFrame(id, payload).left(std::max(0, cutAt)));
+}
+
+void SimModule::injectCorruptFrame(uint16_t id, const QByteArray &payload)
+{
+    QByteArray f = buildFrame(id, payload);
+    f[6 + payload.size()] = char(f.at(6 + payload.size()) ^ 0x01);
+    injectRaw(f);
+}
+
+void SimModule::injectZeroLength(uint16_t id)
+{
+    QByteArray f(6, 0);
+    f[0] = char(0xAA);
+    f[1] = char(0x55);
+    put16(f, 2, id);
+    injectRaw(f);
+}
+
+uint64_t SimModule::framesSent(uint16_t id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_framesSent.find(id);
+    return it == m_framesSent.end() ? 0 : it->second;
+}
+
+uint64_t SimModule::garbageBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_garbageBytes;
+}
+
+uint64_t SimModule::droppedFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_droppedFrames;
+}
+
+bool SimModule::waitForFlush(int timeoutMs)
+{
+    return waitWithEvents(timeoutMs, [&] { return m_outPos >= m_out.size(); });
+}
+
+void SimModule::discardPending()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_out.clear();
+    m_outPos = 0;
+    if (m_slave >= 0)
+        tcflush(m_slave, TCIFLUSH);
+}
+
+void SimModule::setKeepSentBytes(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_keepSent = on;
+}
+
+QByteArray SimModule::sentBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sent;
+}
+
+void SimModule::clearSentBytes()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sent.clear();
+}
+
+// ---------------------------------------------------------------- offline builders
+
+QByteArray SimModule::buildFrame(uint16_t id, const QByteArray &payload)
+{
+    return frameWithSync(0xAA, 0x55, id, payload);
+}
+
+QByteArray SimModule::buildHostFrame(uint16_t id, const QByteArray &payload)
+{
+    return frameWithSync(0x55, 0xAA, id, payload);
+}
+
+QByteArray SimModule::longCommandPayload(float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5, int32_t cm6)
+{
+    QByteArray p(24, 0);
+    putF(p, 0, cm1);
+    putF(p, 4, cm2);
+    put32(p, 8, cm3);
+    put32(p, 12, cm4);
+    put32(p, 16, uint32_t(cm5));
+    put32(p, 20, uint32_t(cm6));
+    return p;
+}
+
+QByteArray SimModule::buildHostCommand(uint16_t id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
+                                       int32_t cm6)
+{
+    return buildHostFrame(id, longCommandPayload(cm1, cm2, cm3, cm4, cm5, cm6));
+}
+
+QByteArray SimModule::identityPayload(const SimIdentity &id)
+{
+    QByteArray p(34, 0);
+    put32(p, 0, id.softwareVersion);
+    put32(p, 4, id.hardwareVersion);
+    put16(p, 8, id.model);
+    put32(p, 10, id.sn0);
+    put32(p, 14, id.sn1);
+    put32(p, 18, id.sn2);
+    put32(p, 22, id.boardWord);
+    p[30] = char(id.masterSlave);
+    p[32] = char(id.configFault);
+    p[33] = char(id.calibFault);
+    return p;
+}
+
+QByteArray SimModule::ahrsPayload(const SimAhrsSample &s, bool withMag)
+{
+    QByteArray p(withMag ? 56 : 44, 0);
+    put32(p, 0, s.timeMs);
+    const float values[] = {s.pitch,   s.roll,    s.yaw,     s.acc[0], s.acc[1], s.acc[2], s.gyro[0],
+                            s.gyro[1], s.gyro[2], s.temp,    s.mag[0], s.mag[1], s.mag[2]};
+    const int count = withMag ? 13 : 10;
+    for (int i = 0; i < count; ++i)
+        putF(p, 4 + 4 * i, values[i]);
+    return p;
+}
+
+QByteArray SimModule::ninePayload(uint32_t timeMs, const QVector<float> &values)
+{
+    QByteArray p(928, 0);
+    put32(p, 0, timeMs);
+    const int count = std::min<int>(values.size(), 33 * 7);
+    for (int i = 0; i < count; ++i)
+        putF(p, 4 + 4 * i, values.at(i));
+    return p;
+}
+
+QByteArray SimModule::insFiller()
+{
+    QByteArray p(312, 0);
+    for (int i = 0; i < p.size(); ++i)
+        p[i] = char((i * 37 + 11) & 0xFF);
+    return p;
+}
+
+QByteArray SimModule::insPayload(const SimInsSample &s, const QByteArray &base)
+{
+    QByteArray p = base.size() == 312 ? base : insFiller();
+    put32(p, 36, s.ppsTimeUs);
+    put32(p, 40, s.revcTimeUs);
+    put32(p, 44, s.itow);
+    p[48] = char(s.fixType);
+    p[49] = char(s.numSv);
+    put32(p, 50, uint32_t(s.lat));
+    put32(p, 54, uint32_t(s.lon));
+    put32(p, 58, uint32_t(s.alt));
+    putF(p, 62, s.vn);
+    putF(p, 66, s.ve);
+    putF(p, 70, s.vd);
+    putF(p, 74, s.gSpeed);
+    putF(p, 78, s.headMot);
+    putF(p, 82, s.hAcc);
+    putF(p, 86, s.sAcc);
+    put16(p, 90, s.diffAge);
+    put32(p, 92, s.drtkItow);
+    p[96] = char(s.drtkFixType);
+    putF(p, 97, s.drtkHeading);
+    putF(p, 101, s.drtkHeadingStd);
+    putF(p, 105, s.drtkPitch);
+    putF(p, 109, s.drtkPitchStd);
+    return p;
+}
+
+int SimModule::boardRecordLength(uint16_t id)
+{
+    switch (id) {
+    case 46772: return 1040;
+    case 46773: return 368;
+    case 46774:
+    case 46776: return 256;
+    default: return 0;
+    }
+}
+
+QByteArray SimModule::boardPayload(uint16_t id, const QVector<QByteArray> &records, const QVector<uint16_t> &counters)
+{
+    const int len = boardRecordLength(id);
+    if (len == 0)
+        return QByteArray();
+    const int counterAt = kBoardHeader + kBoardImus * len;
+    QByteArray p(counterAt + 2 * kBoardImus, 0);
+    for (int i = 0; i < kBoardImus; ++i) {
+        QByteArray rec = records.value(i).left(SimImuStatus::kSize);
+        rec.append(QByteArray(SimImuStatus::kSize - rec.size(), 0));
+        const int at = kBoardHeader + i * len;
+        std::memcpy(p.data() + at, rec.constData(), kRecordHead);
+        std::memcpy(p.data() + at + len - kBoardTail, rec.constData() + kRecordHead, kBoardTail);
+        // Further samples between head and tail: the first one with a small drift.
+        const int samples = (len - SimImuStatus::kSize) / kSampleBytes;
+        for (int k = 1; k <= samples; ++k)
+            for (int j = 0; j < 7; ++j) {
+                const float first = getF(rec, SimImuStatus::kSampleOffset + 4 * j);
+                putF(p, at + kRecordHead + (k - 1) * kSampleBytes + 4 * j, first + 0.001f * float(k * (j + 1)));
+            }
+        put16(p, counterAt + 2 * i, counters.value(i));
+    }
+    return p;
+}
+
+QByteArray SimModule::statusRecord(const SimImuStatus &s)
+{
+    QByteArray r(SimImuStatus::kSize, 0);
+    put32(r, SimImuStatus::kTimeOffset, uint32_t(s.timeMs));
+    const float values[] = {s.acc[0], s.acc[1], s.acc[2], s.gyro[0], s.gyro[1], s.gyro[2], s.temp};
+    for (int i = 0; i < 7; ++i)
+        putF(r, SimImuStatus::kSampleOffset + 4 * i, values[i]);
+    put32(r, SimImuStatus::kCalibStatusOffset, uint32_t(s.calibStatus));
+    put32(r, SimImuStatus::kCalibFlagOffset, uint32_t(s.calibFlag));
+    put32(r, SimImuStatus::kCalibFlagHOffset, uint32_t(s.calibFlagH));
+    put32(r, SimImuStatus::kSoftwareVerOffset, uint32_t(s.softwareVer));
+    put32(r, SimImuStatus::kHardwareVerOffset, uint32_t(s.hardwareVer));
+    const QByteArray sn = s.sn.left(SimImuStatus::kSnSize);
+    std::memcpy(r.data() + SimImuStatus::kSnOffset, sn.constData(), size_t(sn.size()));
+    return r;
+}
+
+uint32_t SimModule::boardWord(const char *fourChars)
+{
+    uint32_t w = 0;
+    for (int i = 0; i < 4 && fourChars[i]; ++i)
+        w |= uint32_t(uint8_t(fourChars[i])) << (8 * i);
+    return w;
+}
+
+SimAhrsSample SimModule::defaultAhrs(uint64_t frame, uint32_t timeMs)
+{
+    const double t = double(frame);
+    SimAhrsSample s;
+    s.timeMs = timeMs;
+    s.pitch = float(2.0 * std::sin(t * 0.010));
+    s.roll = float(3.0 * std::cos(t * 0.013));
+    s.yaw = float(std::fmod(t * 0.1, 360.0) - 180.0);
+    s.acc[0] = float(0.01 * std::sin(t * 0.1));
+    s.acc[1] = float(-0.02 * std::cos(t * 0.1));
+    s.acc[2] = float(1.0 + 0.001 * std::sin(t * 0.07));
+    s.gyro[0] = float(0.5 * std::sin(t * 0.02));
+    s.gyro[1] = float(-0.3 * std::cos(t * 0.02));
+    s.gyro[2] = float(0.1 * std::sin(t * 0.03));
+    s.temp = float(25.0 + 0.001 * double(frame % 1000));
+    s.mag[0] = float(0.20 + 0.01 * std::sin(t * 0.01));
+    s.mag[1] = float(-0.10 + 0.01 * std::cos(t * 0.01));
+    s.mag[2] = 0.45f;
+    return s;
+}
+
+SimInsSample SimModule::defaultIns(uint64_t frame)
+{
+    SimInsSample s;
+    s.ppsTimeUs = uint32_t(frame * 10000u);
+    s.revcTimeUs = s.ppsTimeUs + 120;
+    s.itow = uint32_t(345600000u + frame * 10u);
+    s.fixType = 3;
+    s.numSv = 18;
+    s.lat = int32_t(399042000 + int64_t(frame % 1000));
+    s.lon = 1164074000;
+    s.alt = 50000;
+    s.vn = 0.10f;
+    s.ve = -0.05f;
+    s.vd = 0.01f;
+    s.gSpeed = 0.11f;
+    s.headMot = float(std::fmod(double(frame) * 0.5, 360.0));
+    s.hAcc = 0.8f;
+    s.sAcc = 0.05f;
+    s.diffAge = 1;
+    s.drtkItow = s.itow;
+    s.drtkFixType = 4;
+    s.drtkHeading = float(90.0 + 0.01 * double(frame % 100));
+    s.drtkHeadingStd = 0.2f;
+    s.drtkPitch = 1.0f;
+    s.drtkPitchStd = 0.3f;
+    return s;
+}
+
+QVector<float> SimModule::defaultNine(uint64_t frame)
+{
+    QVector<float> v;
+    v.reserve(33 * 7);
+    for (int k = 0; k < 33; ++k) {
+        const double t = double(frame * 33 + uint64_t(k));
+        v << float(0.01 * std::sin(t * 0.01)) << float(-0.01 * std::cos(t * 0.01)) << float(1.0)
+          << float(0.2 * std::sin(t * 0.003)) << float(0.1 * std::cos(t * 0.003)) << float(-0.05) << 30.0f;
+    }
+    return v;
+}
+
+SimImuStatus SimModule::defaultImuStatus(int imu)
+{
+    SimImuStatus s;
+    s.timeMs = 1000 + imu;
+    s.acc[2] = 1.0f;
+    s.temp = 25.0f + 0.1f * float(imu);
+    s.softwareVer = 100 + imu;
+    s.hardwareVer = 2;
+    s.sn = QByteArray("SIMIMU") + QByteArray::number(imu).rightJustified(2, '0');
+    return s;
+}

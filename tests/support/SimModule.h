@@ -1,0 +1,213 @@
+// A module played on a pseudo-terminal, so that the program's real serial link
+// (QSerialPort on the slave side) can be tested end to end.
+//
+// The module has a fixed line rate and only understands the host while the
+// host's line speed (read from the pty) equals it; otherwise the bytes are
+// dropped, nothing is answered and a running stream goes out as random bytes of
+// the frame's length, as a real module at another rate would look. Frames and
+// injections the test asks for explicitly are always sent as they are.
+//
+// All public methods may be called from any thread while the module runs.
+#pragma once
+#include "SimHostParser.h"
+#include "SimTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+class SimModule
+{
+public:
+    // Called on the module's thread for every good host frame before the
+    // built-in handling; returning true skips the built-in handling. It may call
+    // any method of the module except stop().
+    using CommandHandler = std::function<bool(const HostCommand &, SimModule &)>;
+
+    static constexpr uint16_t kIdentityRequest = 1;
+    static constexpr uint16_t kStreamCommand = 3;
+    static constexpr uint16_t kIdentityId = 255;
+    static constexpr uint16_t kStationAck1 = 51000;
+    static constexpr uint16_t kStationAck2 = 52000;
+    static constexpr int kBoardImus = 16;
+
+    explicit SimModule(uint32_t baud);
+    ~SimModule();
+    SimModule(const SimModule &) = delete;
+    SimModule &operator=(const SimModule &) = delete;
+
+    // Opens the pty pair and starts the thread; false when the pty cannot be made.
+    bool start();
+    void stop();
+    bool isRunning() const;
+    // The slave path ("/dev/pts/N") for the host to open.
+    QString portName() const;
+    uint32_t baud() const { return m_baud; }
+    // The speed the host has set on its side, 0 when not running.
+    uint32_t hostBaud() const;
+
+    // --- What the host sent
+    QVector<HostCommand> commands() const; // long commands, in arrival order
+    int commandCount(uint16_t id) const;
+    int hostFrameCount() const; // all good frames, acks included
+    // Waits, processing the calling thread's Qt events, until at least minCount
+    // long commands with this id have arrived (counted since clearCommands()).
+    bool waitForCommand(uint16_t id, int timeoutMs, int minCount = 1);
+    void clearCommands();
+    uint64_t ignoredBytes() const; // arrived while the speeds differed
+    uint64_t badHostFrames() const; // failed the CRC or had an absurd length
+    int identityRequests() const;
+
+    // --- Behaviour
+    void setIdentity(const SimIdentity &identity);
+    SimIdentity identity() const;
+    void setAckStationCommands(bool on);
+    void setCommandHandler(CommandHandler handler);
+
+    // --- Streams (also started and stopped by command 3 from the host)
+    void startStream(SimStream kind);
+    void stopStream();
+    SimStream stream() const;
+    // Frames per second, 1 to 20000; several frames go out per tick at high rates.
+    void setStreamRate(double framesPerSecond);
+    void setAhrsWithMag(bool on);                  // message 3 instead of 2
+    void setInsId(uint16_t id);                    // 134 (default) or 136
+    void setBoardIds(const QVector<uint16_t> &ids); // cycled per frame; default {46772}
+    // AHRS values: a fixed sample (sent exactly, time included), a generator
+    // called with the frame counter, or (after clearAhrs) defaultAhrs() with the
+    // module's time.
+    void setAhrs(const SimAhrsSample &sample);
+    void setAhrsGenerator(std::function<SimAhrsSample(uint64_t frame)> generator);
+    void clearAhrs();
+    // Fixed INS record; base supplies the bytes between the named fields (312
+    // bytes, else insFiller()).
+    void setIns(const SimInsSample &sample, const QByteArray &base = QByteArray());
+    // Fixed nine-axis block: 33 records of 7 floats, missing values are 0.
+    void setNine(uint32_t timeMs, const QVector<float> &values);
+
+    // --- The bottom board's 16 IMUs
+    void setImuRecord(int imu, const QByteArray &record144);
+    QByteArray imuRecord(int imu) const;
+    void setImuCounter(int imu, uint16_t counter);
+    uint16_t imuCounter(int imu) const;
+
+    // --- Output
+    void sendFrame(uint16_t id, const QByteArray &payload);
+    void injectRaw(const QByteArray &bytes);
+    void injectTornFrame(uint16_t id, const QByteArray &payload, int cutAt);
+    void injectCorruptFrame(uint16_t id, const QByteArray &payload); // lowest CRC bit flipped
+    void injectZeroLength(uint16_t id);                               // AA 55 id 00 00, nothing else
+    uint64_t framesSent(uint16_t id) const; // queued for the host, per id
+    uint64_t garbageBytes() const;          // stream bytes sent as noise
+    uint64_t droppedFrames() const;         // stream frames skipped, host not reading
+    // Waits (processing Qt events) until everything queued has been written to the pty.
+    bool waitForFlush(int timeoutMs);
+    // Forgets what is queued and what the host has not read yet.
+    void discardPending();
+    void setKeepSentBytes(bool on);
+    QByteArray sentBytes() const; // every byte written to the pty while keeping
+    void clearSentBytes();
+
+    // --- Offline builders
+    static QByteArray buildFrame(uint16_t id, const QByteArray &payload);     // AA 55 ...
+    static QByteArray buildHostFrame(uint16_t id, const QByteArray &payload); // 55 AA ...
+    static QByteArray longCommandPayload(float cm1, float cm2 = 0, uint32_t cm3 = 0, uint32_t cm4 = 0,
+                                         int32_t cm5 = 0, int32_t cm6 = 0);
+    static QByteArray buildHostCommand(uint16_t id, float cm1 = 0, float cm2 = 0, uint32_t cm3 = 0,
+                                       uint32_t cm4 = 0, int32_t cm5 = 0, int32_t cm6 = 0);
+    static QByteArray identityPayload(const SimIdentity &identity);
+    static QByteArray ahrsPayload(const SimAhrsSample &sample, bool withMag);
+    static QByteArray ninePayload(uint32_t timeMs, const QVector<float> &values);
+    static QByteArray insPayload(const SimInsSample &sample, const QByteArray &base = QByteArray());
+    static QByteArray insFiller();
+    // records: 16 status records of 144 bytes, counters: 16 values (missing ones are 0).
+    static QByteArray boardPayload(uint16_t id, const QVector<QByteArray> &records,
+                                   const QVector<uint16_t> &counters);
+    static int boardRecordLength(uint16_t id); // L, or 0 for an id that is no board message
+    static QByteArray statusRecord(const SimImuStatus &status);
+    static uint32_t boardWord(const char *fourChars);
+
+    static SimAhrsSample defaultAhrs(uint64_t frame, uint32_t timeMs);
+    static SimInsSample defaultIns(uint64_t frame);
+    static QVector<float> defaultNine(uint64_t frame);
+    static SimImuStatus defaultImuStatus(int imu);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void run();
+    void readHost();
+    void handleFrame(uint16_t id, const QByteArray &payload);
+    void produceStream();
+    void writePending();
+    void wake();
+    QByteArray streamPayloadLocked(uint16_t &id);
+    void queueLocked(const QByteArray &bytes);
+    void queueFrameLocked(uint16_t id, const QByteArray &payload);
+    void startStreamLocked(SimStream kind);
+    uint32_t uptimeMsLocked() const;
+    template <typename Pred>
+    bool waitWithEvents(int timeoutMs, Pred pred);
+
+    const uint32_t m_baud;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+    std::atomic<bool> m_quit{false};
+    int m_master = -1;
+    int m_slave = -1;
+    int m_wakeFd = -1;
+    QString m_portName;
+    Clock::time_point m_startTime;
+    SimHostParser m_parser; // module thread only
+
+    // Host side
+    QVector<HostCommand> m_commands;
+    std::map<uint16_t, int> m_commandCounts;
+    int m_hostFrames = 0;
+    uint64_t m_ignoredBytes = 0;
+    uint64_t m_badHostFrames = 0;
+    int m_identityRequests = 0;
+    CommandHandler m_handler;
+    bool m_ackStation = true;
+    SimIdentity m_identity;
+
+    // Streaming
+    SimStream m_stream = SimStream::None;
+    double m_rate = 100;
+    Clock::time_point m_streamStart;
+    uint64_t m_streamDue = 0;      // frames emitted since the stream (or rate) started
+    uint64_t m_streamCounter = 0;  // frame counter handed to the value generators
+    bool m_ahrsWithMag = false;
+    uint16_t m_insId = 134;
+    QVector<uint16_t> m_boardIds{46772};
+    bool m_fixedAhrs = false;
+    SimAhrsSample m_ahrs;
+    std::function<SimAhrsSample(uint64_t)> m_ahrsGenerator;
+    bool m_fixedIns = false;
+    QByteArray m_insPayload;
+    bool m_fixedNine = false;
+    QByteArray m_ninePayload;
+    QVector<QByteArray> m_imuRecords;
+    QVector<uint16_t> m_imuCounters;
+    uint32_t m_noise = 0x9E3779B9u;
+
+    // Output
+    QByteArray m_out;
+    int m_outPos = 0;
+    std::map<uint16_t, uint64_t> m_framesSent;
+    uint64_t m_garbageBytes = 0;
+    uint64_t m_droppedFrames = 0;
+    bool m_keepSent = false;
+    QByteArray m_sent;
+};

@@ -1,0 +1,346 @@
+// The device link against the simulated module on a pseudo-terminal: opening,
+// automatic baud detection, the decoded stream, faulty frames on the line,
+// recording, the repeated senders and a port closed in the middle of a wait.
+#include "LinkState.h"
+#include "LogLabel.h"
+#include "SimModule.h"
+#include "WorkerThread.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+// A link worker in its own thread, built and torn down as the window does it.
+struct LinkUnderTest {
+    WorkerThread *worker = nullptr;
+    QPointer<QThread> thread;
+    std::unique_ptr<QSignalSpy> logs, opened, received, written, version;
+
+    LinkUnderTest(const QString &port, uint32_t baud)
+    {
+        worker = createWorkerThread(port, baud);
+        thread = worker->thread();
+        logs.reset(new QSignalSpy(worker, &WorkerThread::signal_log));
+        opened.reset(new QSignalSpy(worker, &WorkerThread::signal_connectIsSuccess));
+        received.reset(new QSignalSpy(worker, &WorkerThread::signal_sendSerialPortData));
+        written.reset(new QSignalSpy(worker, &WorkerThread::signal_sendWriteToSerialPortData));
+        version.reset(new QSignalSpy(worker, &WorkerThread::signal_sendVersionValue));
+        thread->start();
+    }
+    ~LinkUnderTest()
+    {
+        emit worker->deleteObjAndNewNext();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
+    }
+    template <typename F>
+    void run(F &&f)
+    {
+        QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    QStringList logsWith(int label) const
+    {
+        QStringList out;
+        for (const auto &a : *logs)
+            if (a.at(0).toInt() == label)
+                out << a.at(1).toString();
+        return out;
+    }
+    QByteArray bytesReceived() const
+    {
+        QByteArray all;
+        for (const auto &a : *received)
+            all += a.at(0).toByteArray();
+        return all;
+    }
+};
+
+QByteArray pattern(int size)
+{
+    QByteArray b(size, 0);
+    uint32_t x = 12345;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char(x >> 24);
+    }
+    return b;
+}
+
+} // namespace
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { registerLinkMetaTypes(); }
+
+    void fixedRateOpenAndStream()
+    {
+        SimModule sim{115200};
+        QVERIFY(sim.start());
+        SimIdentity id;
+        id.softwareVersion = 777;
+        id.sn0 = 10;
+        sim.setIdentity(id);
+        LinkUnderTest link(sim.portName(), 115200);
+        QTRY_COMPARE(link.opened->size(), 1);
+        QCOMPARE(link.opened->at(0).at(0).toBool(), true);
+        // Ten identity requests, each answered.
+        QVERIFY(sim.waitForCommand(1, 3000, 10));
+        QTRY_COMPARE(link.version->size(), 10);
+        QCOMPARE(link.version->at(0).at(0).toUInt(), 777u);
+        QCOMPARE(link.version->at(0).at(2).toUInt(), 10u);
+
+        SimAhrsSample s;
+        s.pitch = 1.25f;
+        s.roll = -2.5f;
+        s.yaw = 359.0f;
+        s.acc[0] = 0.01f;
+        s.acc[2] = -1.0f;
+        s.gyro[1] = 0.5f;
+        s.temp = 36.6f;
+        sim.setAhrs(s);
+        QSignalSpy ahrs(link.worker, &WorkerThread::signal_sendAHRSValue);
+        link.run([w = link.worker] { w->Send_CMD_LONG(3, 1.0f, 0, 0, 0, 0, 0); });
+        QTRY_VERIFY(ahrs.size() >= 20);
+        const auto a = ahrs.at(0);
+        QCOMPARE(a.at(0).toFloat(), 0.01f);
+        QCOMPARE(a.at(2).toFloat(), -1.0f);
+        QCOMPARE(a.at(4).toFloat(), 0.5f);
+        QCOMPARE(a.at(6).toFloat(), -2.5f); // roll
+        QCOMPARE(a.at(7).toFloat(), 1.25f); // pitch
+        QCOMPARE(a.at(8).toFloat(), 359.0f);
+        QCOMPARE(a.at(9).toFloat(), 36.6f);
+    }
+
+    void autoBaud_data()
+    {
+        QTest::addColumn<uint>("rate");
+        QTest::newRow("115200") << 115200u;
+        QTest::newRow("460800") << 460800u;
+        QTest::newRow("256000") << 256000u;
+    }
+    void autoBaud()
+    {
+        QFETCH(uint, rate);
+        SimModule sim{rate};
+        QVERIFY(sim.start());
+        LinkUnderTest link(sim.portName(), 0);
+        const QString digits = QString::number(rate);
+        QTRY_VERIFY_WITH_TIMEOUT(link.logsWith(LogLabel::BaudDetected).size() >= 2, 20000);
+        const QStringList detected = link.logsWith(LogLabel::BaudDetected);
+        QCOMPARE(detected.at(0), digits);
+        QCOMPARE(detected.at(1), digits); // reported again on the next tick
+        const QStringList status = link.logsWith(LogLabel::BaudStatus);
+        QCOMPARE(status.first(), QStringLiteral("查询波特率115200"));
+        QVERIFY(status.contains(QStringLiteral("已检测到波特率") + digits));
+        if (rate != 115200)
+            QVERIFY(status.contains(QStringLiteral("查询波特率") + digits));
+        QCOMPARE(sim.hostBaud(), rate);
+        QCOMPARE(int(autoBaudActive), 0);
+    }
+
+    void openFailures()
+    {
+        {
+            LinkUnderTest link(QStringLiteral("/dev/does-not-exist-tty"), 115200);
+            QTRY_COMPARE(link.opened->size(), 1);
+            QCOMPARE(link.opened->at(0).at(0).toBool(), false);
+            // The ten identity requests are still passed on, and written nowhere.
+            QTRY_COMPARE(link.written->size(), 10);
+        }
+        {
+            LinkUnderTest link(QString(), 115200);
+            QTest::qWait(400);
+            QCOMPARE(link.opened->size(), 0);
+            QCOMPARE(link.written->size(), 0);
+        }
+    }
+
+    void faultyFramesOnTheLine()
+    {
+        SimModule sim{115200};
+        QVERIFY(sim.start());
+        LinkUnderTest link(sim.portName(), 115200);
+        QTRY_COMPARE(link.version->size(), 10);
+        QSignalSpy ahrs(link.worker, &WorkerThread::signal_sendAHRSValue);
+        SimAhrsSample s;
+        s.temp = 25.0f;
+        const QByteArray good = SimModule::ahrsPayload(s, false);
+        const uint32_t badBefore = badFrameCount;
+        sim.injectTornFrame(2, good, 20); // swallows the start of what follows
+        sim.injectRaw(QByteArray(60, '\0'));
+        sim.injectCorruptFrame(2, good);
+        sim.injectZeroLength(2);
+        sim.sendFrame(2, good);
+        QTRY_COMPARE(ahrs.size(), 1);
+        QCOMPARE(ahrs.at(0).at(9).toFloat(), 25.0f);
+        QTRY_COMPARE(badFrameCount - badBefore, 3u);
+    }
+
+    void recordingKeepsExactBytes()
+    {
+        QTemporaryDir dir;
+        SimModule sim{921600};
+        QVERIFY(sim.start());
+        LinkUnderTest link(sim.portName(), 921600);
+        QTRY_COMPARE(link.version->size(), 10);
+        const QString path = dir.filePath(QStringLiteral("SN_test.dat"));
+        {
+            QFile f(path); // an existing recording grows
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("HEAD");
+        }
+        recordingActive = 1;
+        link.run([w = link.worker, path] { w->do_file_recording(path, 1, 0, 0); });
+        QTest::qWait(100);
+        link.received->clear();
+        const QByteArray block = pattern(1 << 20);
+        sim.injectRaw(block);
+        QTRY_COMPARE_WITH_TIMEOUT(link.bytesReceived().size(), block.size(), 20000);
+        link.run([w = link.worker, path] { w->do_file_recording(path, 0, 0, 0); });
+        recordingActive = 0;
+        QTRY_COMPARE(QFileInfo(path).size(), qint64(block.size() + 4));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("HEAD") + block);
+    }
+
+    void recordingWindow()
+    {
+        QTemporaryDir dir;
+        SimModule sim{115200};
+        QVERIFY(sim.start());
+        LinkUnderTest link(sim.portName(), 115200);
+        QTRY_COMPARE(link.version->size(), 10);
+        sim.setStreamRate(200);
+        sim.startStream(SimStream::Ahrs);
+        const QString path = dir.filePath(QStringLiteral("window.dat"));
+        recordingActive = 1;
+        QElapsedTimer clock;
+        clock.start();
+        link.run([w = link.worker, path] { w->do_file_recording(path, 1, 1, 2); });
+        // Nothing during the first second of delay.
+        QTest::qWait(600);
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(link.logsWith(LogLabel::RecordEnded) == QStringList{"1"}, 6000);
+        QVERIFY(clock.elapsed() >= 2000);
+        QCOMPARE(int(recordingActive), 0);
+        link.run([w = link.worker, path] { w->do_file_recording(path, 0, 0, 0); });
+        QTest::qWait(200);
+        const qint64 size = QFileInfo(path).size();
+        // About two seconds of a 54-byte frame at 200/s, never all of it.
+        QVERIFY2(size > 54 * 100 && size < 54 * 200 * 4, qPrintable(QString::number(size)));
+    }
+
+    void recordFileThatCannotOpen()
+    {
+        LinkUnderTest link(QString(), 115200);
+        recordingActive = 1;
+        link.run([w = link.worker] { w->do_file_recording(QStringLiteral("/no/such/dir/x.dat"), 1, 0, 0); });
+        QTRY_COMPARE(link.logsWith(LogLabel::RecordEnded), QStringList{"1"});
+        QCOMPARE(link.logsWith(LogLabel::RecordFailed).size(), 1);
+        QVERIFY(link.logsWith(LogLabel::RecordFailed).at(0).contains("/no/such/dir/x.dat"));
+        QCOMPARE(int(recordingActive), 0);
+    }
+
+    void repeatedStationCommand_data()
+    {
+        QTest::addColumn<int>("cmd");
+        QTest::addColumn<bool>("moduleAcks");
+        QTest::addColumn<bool>("staleAckInTable");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("51000 acknowledged") << 51000 << true << false << 1;
+        QTest::newRow("52000 acknowledged") << 52000 << true << false << 1;
+        // An acknowledgement left from an earlier run does not stop a new one.
+        QTest::newRow("51000 stale ack") << 51000 << false << true << 10;
+        QTest::newRow("other id") << 7 << true << false << 10;
+    }
+    void repeatedStationCommand()
+    {
+        QFETCH(int, cmd);
+        QFETCH(bool, moduleAcks);
+        QFETCH(bool, staleAckInTable);
+        QFETCH(int, sends);
+        imuStatusTable.update(0, [&](ImuStatusTable::Board &b) {
+            for (auto &r : b.imu)
+                r.calib_status = staleAckInTable ? cmd : 0;
+        });
+        SimModule sim{115200};
+        sim.setAckStationCommands(moduleAcks);
+        QVERIFY(sim.start());
+        LinkUnderTest link(sim.portName(), 115200);
+        QTRY_COMPARE(link.version->size(), 10);
+        QElapsedTimer clock;
+        clock.start();
+        link.run([w = link.worker, cmd] { w->Send_CMD_LONG_times(uint16_t(cmd), 1, 0, 0, 0, 0, 0); });
+        QVERIFY(sim.waitForCommand(uint16_t(cmd), 8000, sends));
+        QTest::qWait(sends == 1 ? 1200 : 700);
+        QCOMPARE(sim.commandCount(uint16_t(cmd)), sends);
+        if (sends == 10)
+            QVERIFY(clock.elapsed() >= 4400); // 500 ms apart
+        const auto cmds = sim.commands();
+        QCOMPARE(cmds.last().cm1, 1.0f);
+    }
+
+    void repeatedText()
+    {
+        SimModule sim{115200};
+        QVERIFY(sim.start());
+        LinkUnderTest link(sim.portName(), 115200);
+        QTRY_COMPARE(link.version->size(), 10);
+        const int before = link.written->size();
+        // The text's Latin-1 bytes go out unchanged: a command frame written as
+        // text reaches the module as that command.
+        const QByteArray bytes = SimModule::buildHostCommand(777, 2.0f);
+        const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
+        link.run([w = link.worker, text] { w->Send_QString_times(text); });
+        QVERIFY(sim.waitForCommand(777, 5000, 3));
+        const auto cmds = sim.commands();
+        QVector<qint64> at;
+        for (const auto &c : cmds)
+            if (c.id == 777)
+                at << c.timeMs;
+        QCOMPARE(at.size(), 3);
+        QVERIFY(at[2] - at[0] >= 1800);
+        QCOMPARE(link.written->size(), before); // not passed to the raw monitor
+    }
+
+    void closedDuringAWait()
+    {
+        SimModule sim{115200};
+        QVERIFY(sim.start());
+        LinkUnderTest link(sim.portName(), 115200);
+        QTRY_COMPARE(link.version->size(), 10);
+        link.run([w = link.worker] { w->Send_CMD_LONG_times(9, 0, 0, 0, 0, 0, 0); });
+        QVERIFY(sim.waitForCommand(9, 3000, 2));
+        link.run([w = link.worker] { w->closePort(); }); // runs inside the sender's wait
+        QTest::qWait(300);
+        const int reached = sim.commandCount(9);
+        // The sender goes on without a port: frames still reach the raw
+        // monitor, none reach the module, nothing crashes.
+        QTRY_VERIFY_WITH_TIMEOUT(link.written->size() >= 20, 8000);
+        QCOMPARE(sim.commandCount(9), reached);
+        QVERIFY(!link.worker->portIsOpen());
+    }
+
+    void failedWritesCounted()
+    {
+        auto sim = std::make_unique<SimModule>(115200);
+        QVERIFY(sim->start());
+        LinkUnderTest link(sim->portName(), 115200);
+        QTRY_COMPARE(link.version->size(), 10);
+        sim.reset(); // the other end goes away: every write now fails
+        const uint32_t before = linkErrorCount;
+        for (int i = 0; i < 5; ++i) {
+            link.run([w = link.worker] { w->Send_CMD_LONG(1, 0, 0, 0, 0, 0, 0); });
+            QTest::qWait(50);
+        }
+        QTRY_VERIFY(linkErrorCount > before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "tst_link.moc"
