@@ -30,9 +30,12 @@ struct Counter {
 void feedBoth(WorkerThread &worker, const uint8_t *data, size_t size)
 {
     // The link's own path (decoding included).
+    worker.resetReceiver();
     worker.feedReceiver(data, size);
     // Bulk against per-byte on a plain receiver.
-    FrameReceiver bulk, single;
+    static FrameReceiver bulk, single;
+    bulk.reset();
+    single.reset();
     Counter a, b;
     bulk.feed(data, size, [&] {
         ++a.frames;
@@ -74,11 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         size_t len = (size_t(data[i + 1]) | size_t(data[i + 2]) << 8);
         if (wanted && (data[i + 1] & 0x80))
             len = wanted + (data[i + 2] % 3) - 1;
+        if (len > 17000) // the largest layout is 16680 bytes
+            len = 17000;
         i += 3;
         std::vector<uint8_t> payload(len);
         for (size_t k = 0; k < len; ++k)
             payload[k] = i < size ? data[i++] : uint8_t(k);
-        if (len == 0 || len > 0xFFFF)
+        if (len == 0)
             continue;
         const size_t at = stream.size();
         stream.resize(at + len + FrameCodec::kOverhead);

@@ -30,6 +30,8 @@ public:
     uint32_t baud() const { return m_baud; }
     bool portIsOpen() const;
     int receiveState() const { return m_rx.state(); }
+    // Back to waiting for a frame's first sync byte.
+    void resetReceiver() { m_rx.reset(); }
     uint32_t ahrsFrameCount() const { return m_ahrsFrameCount; }
     uint32_t exportExpectedChunk() const { return m_exportExpectedChunk; }
     uint32_t exportReceivedChunk() const { return m_exportReceivedChunk; }

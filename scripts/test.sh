@@ -9,7 +9,7 @@ export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
 echo "== sanitizer build (core, link, their tests, fuzzer)"
-cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DTV_SANITIZE=ON -DTV_FUZZ=ON -DTV_LINK_ONLY=ON >/dev/null
 cmake --build "$ROOT/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \

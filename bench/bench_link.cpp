@@ -1,0 +1,224 @@
+// Throughput of the main link's receive path, printed as figures:
+//  - the receiver alone (frames cut and CRC-checked, decoding off), MB/s
+//  - plain crc32Update and zlib's crc32 over the same bytes, MB/s
+//  - the receiver with decoding, its signals connected across threads as the
+//    program connects them, frames/s
+//  - a 64 MiB stream recorded through the real port and recording path, with
+//    the ".dat" compared to the bytes received.
+#include "Crc.h"
+#include "FrameCodec.h"
+#include "FrameReceiver.h"
+#include "LinkState.h"
+#include "SimModule.h"
+#include "WorkerThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr size_t kStreamBytes = size_t(64) << 20;
+
+struct Stream {
+    std::vector<uint8_t> bytes;
+    uint64_t frames = 0, corrupt = 0, ahrs = 0, board = 0;
+};
+
+// Message 2 and 46772 frames, twenty AHRS frames per board frame, every
+// hundredth frame with a broken CRC.
+Stream makeStream()
+{
+    Stream s;
+    s.bytes.reserve(kStreamBytes + 20000);
+    std::vector<uint8_t> ahrs(44), board(16680);
+    for (size_t i = 0; i < board.size(); ++i)
+        board[i] = uint8_t(i * 13);
+    std::vector<uint8_t> frame(board.size() + FrameCodec::kOverhead);
+    while (s.bytes.size() < kStreamBytes) {
+        const bool isBoard = s.frames % 21 == 0;
+        std::vector<uint8_t> &p = isBoard ? board : ahrs;
+        const float v = float(s.frames);
+        std::memcpy(p.data() + 4, &v, 4);
+        FrameCodec::writeFrame(frame.data(), false, isBoard ? 46772 : 2, p.data(), uint16_t(p.size()));
+        const size_t n = p.size() + FrameCodec::kOverhead;
+        if (s.frames % 100 == 99) {
+            frame[n - 1] ^= 0x10;
+            ++s.corrupt;
+        } else {
+            ++(isBoard ? s.board : s.ahrs);
+        }
+        s.bytes.insert(s.bytes.end(), frame.begin(), frame.begin() + long(n));
+        ++s.frames;
+    }
+    return s;
+}
+
+double mbPerSec(size_t bytes, qint64 ns)
+{
+    return double(bytes) / (1024.0 * 1024.0) / (double(ns) / 1e9);
+}
+
+// Counts what reaches the GUI thread, as the pages would receive it.
+class Consumer : public QObject
+{
+    Q_OBJECT
+public:
+    uint64_t ahrs = 0, board = 0;
+public slots:
+    void onAhrs(float, float, float, float, float, float, float, float, float, float) { ++ahrs; }
+    void onBoard() { ++board; }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    registerLinkMetaTypes();
+    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
+        if (t != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
+
+    const Stream s = makeStream();
+    const size_t n = s.bytes.size();
+    std::printf("stream: %.1f MiB, %llu frames (%llu message 2, %llu message 46772, %llu corrupt)\n",
+                double(n) / 1048576.0, (unsigned long long)s.frames, (unsigned long long)s.ahrs,
+                (unsigned long long)s.board, (unsigned long long)s.corrupt);
+
+    QElapsedTimer t;
+    // Plain CRCs over the same bytes.
+    t.start();
+    volatile uint32_t crc = crc32Update(1, s.bytes.data(), uint32_t(n));
+    const qint64 crcNs = t.nsecsElapsed();
+    t.restart();
+    volatile uLong z = crc32(0L, s.bytes.data(), uInt(n));
+    const qint64 zNs = t.nsecsElapsed();
+    (void)crc;
+    (void)z;
+
+    // The receiver alone, bulk as readDate feeds it, then one byte per call.
+    std::atomic<uint32_t> bad{0};
+    uint64_t good = 0;
+    {
+        FrameReceiver rx(FrameReceiver::LengthRule::NonZero, &bad);
+        t.restart();
+        for (size_t at = 0; at < n; at += 4096)
+            rx.feed(s.bytes.data() + at, std::min<size_t>(4096, n - at), [&] { ++good; });
+    }
+    const qint64 rxNs = t.nsecsElapsed();
+    uint64_t goodBytewise = 0;
+    {
+        FrameReceiver rx;
+        t.restart();
+        for (size_t i = 0; i < n; ++i)
+            goodBytewise += rx.push(s.bytes[i]);
+    }
+    const qint64 rxByteNs = t.nsecsElapsed();
+
+    std::printf("crc32Update:                  %8.0f MB/s\n", mbPerSec(n, crcNs));
+    std::printf("zlib crc32:                   %8.0f MB/s\n", mbPerSec(n, zNs));
+    std::printf("receiver alone (bulk feed):   %8.0f MB/s  (%.0f%% of crc32Update; %llu good, %u bad)\n",
+                mbPerSec(n, rxNs), 100.0 * double(crcNs) / double(rxNs), (unsigned long long)good, bad.load());
+    std::printf("receiver alone (byte pushes): %8.0f MB/s  (%llu good)\n", mbPerSec(n, rxByteNs),
+                (unsigned long long)goodBytewise);
+
+    // With decoding, in a link thread, signals queued to this (GUI) thread.
+    {
+        QThread thread;
+        auto *worker = new WorkerThread(QString(), 115200);
+        worker->moveToThread(&thread);
+        Consumer consumer;
+        QObject::connect(worker, SIGNAL(signal_sendAHRSValue(float, float, float, float, float, float, float, float,
+                                                              float, float)),
+                         &consumer,
+                         SLOT(onAhrs(float, float, float, float, float, float, float, float, float, float)),
+                         Qt::UniqueConnection);
+        QObject::connect(worker, SIGNAL(signal_send_835e_calib()), &consumer, SLOT(onBoard()), Qt::UniqueConnection);
+        thread.start();
+        qint64 linkNs = 0;
+        QElapsedTimer wall;
+        wall.start();
+        QMetaObject::invokeMethod(
+            worker,
+            [&] {
+                QElapsedTimer c;
+                c.start();
+                for (size_t at = 0; at < n; at += 4096)
+                    worker->feedReceiver(s.bytes.data() + at, std::min<size_t>(4096, n - at));
+                linkNs = c.nsecsElapsed();
+            },
+            Qt::QueuedConnection);
+        while (consumer.ahrs + consumer.board < s.ahrs + s.board && wall.elapsed() < 120000)
+            app.processEvents(QEventLoop::AllEvents, 50);
+        const qint64 allNs = wall.nsecsElapsed();
+        const double frames = double(s.frames - s.corrupt);
+        std::printf("receiver + decoding (link thread):      %9.0f frames/s\n", frames / (double(linkNs) / 1e9));
+        std::printf("  delivered to the GUI thread, overall: %9.0f frames/s (%llu AHRS, %llu board signals)\n",
+                    frames / (double(allNs) / 1e9), (unsigned long long)consumer.ahrs,
+                    (unsigned long long)consumer.board);
+        QMetaObject::invokeMethod(worker, [&] { delete worker; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+
+    // Recording through the real port: the module sends the stream, the link
+    // records what it reads.
+    {
+        QTemporaryDir dir;
+        SimModule sim{921600};
+        if (!sim.start()) {
+            std::printf("recording: no pseudo-terminal\n");
+            return 1;
+        }
+        WorkerThread *worker = createWorkerThread(sim.portName(), 921600);
+        QThread *thread = worker->thread();
+        uint64_t received = 0;
+        QObject::connect(worker, &WorkerThread::signal_sendSerialPortData, &app,
+                         [&](const QByteArray &c) { received += uint64_t(c.size()); });
+        bool opened = false;
+        QObject::connect(worker, &WorkerThread::signal_connectIsSuccess, &app, [&](bool ok) { opened = ok; });
+        thread->start();
+        QElapsedTimer wait;
+        wait.start();
+        while (!opened && wait.elapsed() < 5000)
+            app.processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(400); // identity requests and answers pass before recording
+        app.processEvents();
+        const QString path = dir.filePath(QStringLiteral("bench.dat"));
+        recordingActive = 1;
+        QMetaObject::invokeMethod(worker, [&] { worker->do_file_recording(path, 1, 0, 0); },
+                                  Qt::BlockingQueuedConnection);
+        const uint64_t before = received;
+        const QByteArray block(reinterpret_cast<const char *>(s.bytes.data()), int(n));
+        QElapsedTimer rec;
+        rec.start();
+        sim.injectRaw(block);
+        while (received - before < n && rec.elapsed() < 120000)
+            app.processEvents(QEventLoop::AllEvents, 20);
+        const qint64 recNs = rec.nsecsElapsed();
+        QMetaObject::invokeMethod(worker, [&] { worker->do_file_recording(path, 0, 0, 0); },
+                                  Qt::BlockingQueuedConnection);
+        recordingActive = 0;
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        const bool same = f.readAll() == block;
+        std::printf("recording 64 MiB through the port: %.0f MB/s, \".dat\" %s the bytes received\n",
+                    mbPerSec(n, recNs), same ? "equals" : "DIFFERS FROM");
+        emit worker->deleteObjAndNewNext();
+        thread->wait(5000);
+        app.processEvents();
+        if (!same)
+            return 1;
+    }
+    return 0;
+}
+
+#include "bench_link.moc"
