@@ -60,6 +60,14 @@ void WorkerThread::auto_log_imu(uint8_t)
 {
 }
 
+// Not yet carried by this link: the requests are accepted and dropped.
+void WorkerThread::on_send_commond(int, QString) {}
+void WorkerThread::set_user_param(QList<float>) {}
+void WorkerThread::set_normal_param_one_param_by_ui(float, uint32_t) {}
+void WorkerThread::gyro_calib_result_read() {}
+void WorkerThread::upload(QString, QString) {}
+void WorkerThread::set_usb_to_can_baudrate(uint32_t) {}
+
 // --- open, detect, close --------------------------------------------------
 
 void WorkerThread::openSerialConnected()

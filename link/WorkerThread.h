@@ -92,6 +92,15 @@ public slots:
     void do_file_recording(QString path, int on, int startDelaySecs, int durationSecs);
     void auto_log_imu(uint8_t enable);
 
+    // Entry points of the parameter exchange and the firmware upgrade; the
+    // pages are wired to them at every connect.
+    void on_send_commond(int cmd_id, QString m_filePath);
+    void set_user_param(QList<float> params);
+    void set_normal_param_one_param_by_ui(float param, uint32_t index);
+    void gyro_calib_result_read();
+    void upload(QString baud, QString filePath);
+    void set_usb_to_can_baudrate(uint32_t baud);
+
 private:
     void sendFrame(const uint8_t *frame, int size);
     void decodeIdentity(const uint8_t *p, size_t n);
