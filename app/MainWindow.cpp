@@ -79,7 +79,13 @@ bool recordLabelShownOn(int page)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+// The images live in the static library; register them before the form needs them.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui((initResources(), new Ui::MainWindow))
 {
     ui->setupUi(this);
     resize(kDesignWidth, kDesignHeight);

@@ -344,6 +344,9 @@ void TestMainWindow::operatorPath()
     connectWindow(w);
     QVERIFY(w.lastWiring().failed.isEmpty());
     QCOMPARE(w.lastWiring().made, 48);
+    const QImage okIcon = child(&w, "label_connected_status")->pixmap(Qt::ReturnByValue).toImage();
+    QCOMPARE(okIcon, QImage(QStringLiteral(":/images/is_ok.png")).convertToFormat(okIcon.format()));
+    QVERIFY(!okIcon.isNull());
 
     // Identity in the side bar.
     QTRY_COMPARE_WITH_TIMEOUT(text(&w, "label_side_software_version"), QStringLiteral("20251231"), 5000);
