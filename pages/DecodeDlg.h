@@ -11,7 +11,7 @@
 
 class LayoutScaler;
 class QThread;
-class WorkerThread_decode;
+#include "WorkerThread_decode.h"
 
 namespace Ui {
 class DecodeDlg;
