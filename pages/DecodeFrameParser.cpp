@@ -10,7 +10,7 @@
 
 Q_LOGGING_CATEGORY(lcDecodeParser, "tv.decode.parser")
 
-DecodeFrameParser::DecodeFrameParser() : m_buffer(kBufferSize, 0) {}
+DecodeFrameParser::DecodeFrameParser() : m_buffer(kBufferSize, 0), m_payload(m_buffer.data()) {}
 
 void DecodeFrameParser::reset()
 {
@@ -21,6 +21,16 @@ void DecodeFrameParser::reset()
     m_crc = 0;
     m_goodFrames = 0;
     m_crcErrors = 0;
+}
+
+void DecodeFrameParser::crcFailed(uint32_t received)
+{
+    // Counted only after a first good frame: a recording usually starts
+    // inside a frame.
+    if (m_goodFrames > 0)
+        ++m_crcErrors;
+    qCDebug(lcDecodeParser).noquote() << QStringLiteral("失败")
+                                      << QStringLiteral("%1,%2,%3").arg(received).arg(m_crc).arg(m_length);
 }
 
 bool DecodeFrameParser::feedByte(uint8_t byte)
@@ -42,6 +52,35 @@ size_t DecodeFrameParser::feed(const uint8_t *data, size_t count, bool &frameRea
             if (!hit)
                 return count;
             i = size_t(static_cast<const uint8_t *>(hit) - data);
+            // A whole frame at hand: the same steps as the byte states below,
+            // with one CRC pass and the payload read in place.
+            if (count - i >= 6 && data[i + 1] == 0x55) {
+                const uint32_t length = uint32_t(data[i + 4]) | uint32_t(data[i + 5]) << 8;
+                if (length == 0) {
+                    qCDebug(lcDecodeParser) << "length failed";
+                    i += 6;
+                    break;
+                }
+                if (count - i >= 10 + size_t(length)) {
+                    const uint8_t *f = data + i;
+                    m_id = uint32_t(f[2]) | uint32_t(f[3]) << 8;
+                    m_length = length;
+                    const uint32_t crc = crc32Update(1, f, 6 + length);
+                    const uint8_t *c = f + 6 + length;
+                    const uint32_t received =
+                        uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
+                    i += 10 + size_t(length);
+                    if (received == crc) {
+                        m_payload = f + 6;
+                        ++m_goodFrames;
+                        frameReady = true;
+                        return i;
+                    }
+                    m_crc = crc;
+                    crcFailed(received);
+                    break;
+                }
+            }
             m_crc = crc32Update(1, data + i, 1);
             m_state = 1;
             ++i;
@@ -110,14 +149,12 @@ size_t DecodeFrameParser::feed(const uint8_t *data, size_t count, bool &frameRea
             ++i;
             m_state = 0;
             if (received == m_crc) {
+                m_payload = m_buffer.data();
                 ++m_goodFrames;
                 frameReady = true;
                 return i;
             }
-            if (m_goodFrames > 0)
-                ++m_crcErrors;
-            qCDebug(lcDecodeParser).noquote()
-                << QStringLiteral("失败") << QStringLiteral("%1,%2,%3").arg(received).arg(m_crc).arg(m_length);
+            crcFailed(received);
             break;
         }
         default:

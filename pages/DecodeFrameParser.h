@@ -21,19 +21,22 @@ public:
 
     // Consumes bytes until a good frame completes or the data ends and returns
     // how many were consumed. On a completed frame frameReady is true and
-    // id()/length()/payload() describe it until the next call.
+    // id()/length()/payload() describe it until the next call; payload() may
+    // point into data, which must stay valid until then.
     size_t feed(const uint8_t *data, size_t count, bool &frameReady);
     // One byte; true when it completed a good frame.
     bool feedByte(uint8_t byte);
 
     uint32_t id() const { return m_id; }
     uint32_t length() const { return m_length; }
-    const uint8_t *payload() const { return m_buffer.data(); }
+    const uint8_t *payload() const { return m_payload; }
     uint32_t goodFrames() const { return m_goodFrames; }
     uint32_t crcErrors() const { return m_crcErrors; }
     int state() const { return m_state; }
 
 private:
+    void crcFailed(uint32_t received);
+
     int m_state = 0;
     uint32_t m_index = 0;
     uint32_t m_id = 0;
@@ -45,4 +48,7 @@ private:
     uint32_t m_goodFrames = 0;
     uint32_t m_crcErrors = 0;
     std::vector<uint8_t> m_buffer;
+    // The last good frame's payload: in the buffer, or in the caller's data
+    // when the whole frame came in one piece.
+    const uint8_t *m_payload = nullptr;
 };

@@ -70,6 +70,154 @@ inline void putDegE7(std::string &out, int32_t v)
     out.append(frac, 7);
 }
 
+// 5^k for k = 0..27.
+inline uint64_t pow5(int k)
+{
+    static const uint64_t t[28] = {1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull,
+        1953125ull, 9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
+        152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
+        476837158203125ull, 2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
+        298023223876953125ull, 1490116119384765625ull, 7450580596923828125ull};
+    return t[k];
+}
+
+// Floor and rounded (half to even) value of m * 2^e2 * 10^k, k in 0..27;
+// false when that leaves the exact range.
+inline bool scaled(uint32_t m, int e2, int k, uint64_t &trunc, uint64_t &rounded)
+{
+    __extension__ typedef unsigned __int128 u128;
+    const u128 a = u128(m) * pow5(k);
+    const int s = k + e2;
+    if (s >= 0) {
+        if (s > 40)
+            return false;
+        const u128 n = a << s;
+        if (n >> 63)
+            return false;
+        trunc = rounded = uint64_t(n);
+        return true;
+    }
+    const int r = -s;
+    if (r > 126)
+        return false;
+    const u128 t = a >> r;
+    if (t >> 63)
+        return false;
+    const u128 rem = a - (t << r);
+    const u128 half = u128(1) << (r - 1);
+    trunc = uint64_t(t);
+    rounded = trunc + ((rem > half || (rem == half && (trunc & 1))) ? 1 : 0);
+    return true;
+}
+
+inline void putFloatGSlow(std::string &out, float v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::general, 6);
+    out.append(buf, size_t(r.ptr - buf));
+}
+
+// printf("%g") of a float, exact (ties to even on the binary value) without
+// going through the general conversion: the hot path of every row. Values
+// outside 1e-22 .. 1e6, infinities and NaN take the general conversion.
+inline void putFloatG(std::string &out, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    const bool neg = bits >> 31;
+    const uint32_t expBits = (bits >> 23) & 0xFF;
+    uint32_t frac = bits & 0x7FFFFF;
+    if (expBits == 0xFF)
+        return putFloatGSlow(out, v);
+    if (expBits == 0 && frac == 0) {
+        out.append(neg ? "-0" : "0");
+        return;
+    }
+    uint32_t m;
+    int e2;
+    if (expBits == 0) {
+        m = frac;
+        e2 = -149;
+    } else {
+        m = frac | 0x800000u;
+        e2 = int(expBits) - 150;
+    }
+    // Estimate the decimal exponent from the binary one.
+    const int bitlen = 32 - __builtin_clz(m);
+    int x = int(((e2 + bitlen - 1) * 78913) >> 18); // floor(log2 * log10(2)), may be 1 low
+    uint64_t t = 0, r = 0;
+    for (int tries = 0; tries < 3; ++tries) {
+        const int k = 5 - x;
+        if (k < 0 || k > 27 || !scaled(m, e2, k, t, r))
+            return putFloatGSlow(out, v);
+        if (t >= 1000000) {
+            ++x;
+            continue;
+        }
+        if (t < 100000) {
+            --x;
+            continue;
+        }
+        break;
+    }
+    if (t < 100000 || t >= 1000000)
+        return putFloatGSlow(out, v);
+    if (r == 1000000) {
+        r = 100000;
+        ++x;
+    }
+    char d[6];
+    for (int i = 5; i >= 0; --i) {
+        d[i] = char('0' + r % 10);
+        r /= 10;
+    }
+    int nd = 6;
+    while (nd > 1 && d[nd - 1] == '0')
+        --nd;
+    char buf[32];
+    int n = 0;
+    if (neg)
+        buf[n++] = '-';
+    if (x >= -4 && x < 6) {
+        if (x >= 0) {
+            for (int i = 0; i <= x; ++i)
+                buf[n++] = i < nd ? d[i] : '0';
+            if (nd > x + 1) {
+                buf[n++] = '.';
+                for (int i = x + 1; i < nd; ++i)
+                    buf[n++] = d[i];
+            }
+        } else {
+            buf[n++] = '0';
+            buf[n++] = '.';
+            for (int i = 0; i < -x - 1; ++i)
+                buf[n++] = '0';
+            for (int i = 0; i < nd; ++i)
+                buf[n++] = d[i];
+        }
+    } else {
+        buf[n++] = d[0];
+        if (nd > 1) {
+            buf[n++] = '.';
+            for (int i = 1; i < nd; ++i)
+                buf[n++] = d[i];
+        }
+        buf[n++] = 'e';
+        int ax = x;
+        if (ax < 0) {
+            buf[n++] = '-';
+            ax = -ax;
+        } else {
+            buf[n++] = '+';
+        }
+        if (ax >= 100)
+            buf[n++] = char('0' + ax / 100);
+        buf[n++] = char('0' + ax / 10 % 10);
+        buf[n++] = char('0' + ax % 10);
+    }
+    out.append(buf, size_t(n));
+}
+
 constexpr const char *kShortHeader =
     "%time_us,accx,accy,accz,gyrox,gyroy,gyroz,temperature,roll,pitch,yaw,mx,my,mz\n";
 
@@ -182,12 +330,12 @@ void ahrsRow(std::string &out, const uint8_t *p, bool withMag)
     putU(out, u32(p, 0));
     for (int off : {16, 20, 24, 28, 32, 36, 40, 8, 4, 12}) {
         out.push_back(',');
-        putG(out, f32(p, off));
+        putFloatG(out, f32(p, off));
     }
     if (withMag)
         for (int off : {44, 48, 52}) {
             out.push_back(',');
-            putG(out, f32(p, off));
+            putFloatG(out, f32(p, off));
         }
     out.push_back('\n');
 }
@@ -195,7 +343,7 @@ void ahrsRow(std::string &out, const uint8_t *p, bool withMag)
 void longRow(std::string &out, const uint8_t *p)
 {
     auto g = [&](int off) {
-        putG(out, f32(p, off));
+        putFloatG(out, f32(p, off));
         out.push_back(',');
     };
     putU(out, u32(p, 0));
@@ -244,7 +392,7 @@ void boardRow(std::string &out, uint16_t type, const uint8_t *p)
         out.push_back(',');
     };
     auto gv = [&](float v) {
-        putG(out, v);
+        putFloatG(out, v);
         out.push_back(',');
     };
     for (int g = 0; g < 16; ++g) {
@@ -291,7 +439,7 @@ void nineRow(std::string &out, const uint8_t *p)
     putU(out, u32(p, 0));
     for (int k = 0; k < 231; ++k) {
         out.push_back(',');
-        putG(out, f32(p, size_t(4 + 4 * k)));
+        putFloatG(out, f32(p, size_t(4 + 4 * k)));
     }
     out.push_back(',');
     putU(out, u32(p, 928));
@@ -321,6 +469,11 @@ int rowLayoutSize(uint16_t type, uint32_t id)
 }
 
 } // namespace
+
+void DecodeOutputFormat::appendFloat(std::string &out, float value)
+{
+    putFloatG(out, value);
+}
 
 bool DecodeOutputFormat::appendHeader(std::string &out, uint16_t type, uint32_t firstId)
 {
@@ -426,7 +579,7 @@ void DecodeOutputFormat::appendInsRow(std::string &out) const
     putU(out, u32(a, 0));
     sep();
     for (int off : {18, 22, 26, 6, 10, 14}) {
-        putG(out, f32(a, off));
+        putFloatG(out, f32(a, off));
         sep();
     }
     putDegE7(out, i32(a, 74));
@@ -444,7 +597,7 @@ void DecodeOutputFormat::appendInsRow(std::string &out) const
     putFixed(out, double(speed), 3);
     sep();
     for (int off : {50, 54, 58}) {
-        putG(out, f32(a, off));
+        putFloatG(out, f32(a, off));
         sep();
     }
 
@@ -469,15 +622,15 @@ void DecodeOutputFormat::appendInsRow(std::string &out) const
     sep();
     putFixed(out, double(f32(b, 41)), 3);
     sep();
-    putG(out, f32(b, 45));
+    putFloatG(out, f32(b, 45));
     sep();
 
     const uint8_t *c = m_rec83;
     putU(out, c[4]);
     sep();
-    putG(out, f32(c, 9));
+    putFloatG(out, f32(c, 9));
     sep();
-    putG(out, f32(c, 5));
+    putFloatG(out, f32(c, 5));
     sep();
     out.push_back('\n');
 }

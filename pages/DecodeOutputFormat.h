@@ -22,6 +22,9 @@ public:
     // unknown type.
     static bool appendHeader(std::string &out, uint16_t type, uint32_t firstId);
 
+    // A float as printf("%g") writes it in the C locale.
+    static void appendFloat(std::string &out, float value);
+
     // Clears the latest INS/GNSS records.
     void reset();
 

@@ -2,6 +2,7 @@
 // project's frame builder, decoded to the exact text of every decode type,
 // with corrupt, zero-length and torn frames among them; progress, status
 // texts, and the source and target checks.
+#include "DecodeFrameParser.h"
 #include "DecodeOutputFormat.h"
 #include "RecordingDecoder.h"
 #include "SimModule.h"
@@ -13,7 +14,12 @@
 #include <QThread>
 #include <QtTest>
 
+#include <clocale>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +122,8 @@ private slots:
     void unopenableTargetIsAFailure();
     void overwritesLongerTarget();
     void workerThreadRun();
+    void floatsAsPrintf();
+    void wholeFramesAndSingleBytesAgree();
 };
 
 void TestRecordingDecoder::exactText_data()
@@ -562,6 +570,83 @@ void TestRecordingDecoder::workerThreadRun()
     QCOMPARE(progress.size(), 4);
     emit worker->deleteObjAndNewNext();
     QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 5000);
+}
+
+void TestRecordingDecoder::floatsAsPrintf()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    std::vector<float> values = {0.f, -0.f, 1.f, -1.f, 0.1f, 101050.5f, 999999.5f, 9999995.f, 123456.5f, 1e-4f,
+                                 1e-5f, 99999.95f, 9.99999e-5f, 1e6f, 1e-22f, 1e-23f, 3.4e38f, 1e-45f, 1.17549e-38f,
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < 300000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        float f;
+        std::memcpy(&f, &x, 4);
+        values.push_back(f);
+        values.push_back(float(int32_t(x % 2000001u) - 1000000) / float(1u << (x % 24)));
+    }
+    for (float f : values) {
+        std::string ours;
+        DecodeOutputFormat::appendFloat(ours, f);
+        char ref[64];
+        std::snprintf(ref, sizeof ref, "%g", double(f));
+        if (ours != ref)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3").arg(double(f)).arg(ours.c_str()).arg(ref)));
+    }
+}
+
+void TestRecordingDecoder::wholeFramesAndSingleBytesAgree()
+{
+    QByteArray s = QByteArray::fromHex("aa00") + frame(2, ahrs(1, 0, false)) + corrupt(3, ahrs(2, 0, true));
+    s += zeroLength(7) + QByteArray("\xAA", 1) + frame(2, ahrs(3, 0, false)) + frame(9, payload(70000 % 65536, 3));
+    s += frame(2, ahrs(4, 0, false)).left(20) + frame(265, payload(1162, 9)) + corrupt(2, ahrs(5, 0, false));
+    s += frame(1, payload(1, 1));
+    auto collect = [&](bool bytewise, uint32_t &good, uint32_t &errors) {
+        DecodeFrameParser p;
+        QStringList seen;
+        auto note = [&] {
+            seen << QStringLiteral("%1/%2/%3")
+                        .arg(p.id())
+                        .arg(p.length())
+                        .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(p.payload()),
+                                                            int(p.length()))
+                                                     .toHex()));
+        };
+        const auto *d = reinterpret_cast<const uint8_t *>(s.constData());
+        if (bytewise) {
+            for (int i = 0; i < s.size(); ++i)
+                if (p.feedByte(d[i]))
+                    note();
+        } else {
+            size_t at = 0;
+            while (at < size_t(s.size())) {
+                bool ready = false;
+                at += p.feed(d + at, size_t(s.size()) - at, ready);
+                if (ready)
+                    note();
+            }
+        }
+        good = p.goodFrames();
+        errors = p.crcErrors();
+        return seen;
+    };
+    uint32_t g1, e1, g2, e2;
+    const QStringList whole = collect(false, g1, e1);
+    const QStringList bytes = collect(true, g2, e2);
+    QCOMPARE(whole, bytes);
+    QCOMPARE(g1, g2);
+    QCOMPARE(e1, e2);
+    // Lost: the 2 after AA AA, and the 265 swallowed by the torn frame before it.
+    QCOMPARE(whole.size(), 3);
+    QVERIFY(whole.at(0).startsWith("2/44/01000000"));
+    QVERIFY(whole.at(1).startsWith("9/4464/0303"));
+    QCOMPARE(whole.at(2), QStringLiteral("1/1/01"));
+    QCOMPARE(g1, 3u);
+    QCOMPARE(e1, 3u); // the corrupt 3, the torn frame, the corrupt 2
 }
 
 QTEST_GUILESS_MAIN(TestRecordingDecoder)
