@@ -241,10 +241,11 @@ std::string buildLongHeader()
     return h;
 }
 
+// UTF-8 whatever the machine's locale, so the file reads the same everywhere.
 constexpr const char *kInsHeader =
-    "GPS周内毫秒,加速度(g)x,加速度(g)y,加速度(g)z,角速度(deg/s)x,角速度(deg/s)y,角速度(deg/s)z,纬度,经度,高度,"
-    "北向速度,东向速度,地向速度,地速,横滚,俯仰,航向,RTK状态,RTK周内毫秒,RTK星数,RTK差分延时,RTK速度精度,"
-    "RTK位置精度,RTK纬度,RTK经度,RTK高度,RTK地速,RTK航迹角,RTK定向状态,RTK定向精度,RTK方位角,\n";
+    u8"GPS周内毫秒,加速度(g)x,加速度(g)y,加速度(g)z,角速度(deg/s)x,角速度(deg/s)y,角速度(deg/s)z,纬度,经度,高度,"
+    u8"北向速度,东向速度,地向速度,地速,横滚,俯仰,航向,RTK状态,RTK周内毫秒,RTK星数,RTK差分延时,RTK速度精度,"
+    u8"RTK位置精度,RTK纬度,RTK经度,RTK高度,RTK地速,RTK航迹角,RTK定向状态,RTK定向精度,RTK方位角,\n";
 
 // Bottom-board layout of types 2 to 4.
 struct BoardLayout {

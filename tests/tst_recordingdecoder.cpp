@@ -510,7 +510,10 @@ void TestRecordingDecoder::unopenableTargetIsAFailure()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(frame(2, ahrs(1, 0, false)) + frame(2, ahrs(2, 0, false)));
     }
-    for (const QString &target : {dir.filePath("no/such/folder/a.txt"), dir.path()}) {
+    QStringList targets{dir.filePath("no/such/folder/a.txt"), dir.path()};
+    if (QFile::exists("/dev/full"))
+        targets << "/dev/full"; // opens, but every write fails
+    for (const QString &target : targets) {
         RecordingDecoder d;
         QStringList status;
         d.setStatusHandler([&](const QString &t) { status << t; });
