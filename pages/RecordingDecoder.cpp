@@ -133,6 +133,7 @@ RecordingDecoder::Outcome RecordingDecoder::run(const QString &source, const QSt
 
     std::vector<uint8_t> block(1 << 20);
     uint64_t n = 0;
+    int lastProgress = -1;
     Outcome outcome = Outcome::Done;
     for (;;) {
         if (m_stop) {
@@ -151,8 +152,16 @@ RecordingDecoder::Outcome RecordingDecoder::run(const QString &source, const QSt
             const uint64_t before = n;
             n += used;
             if (m_progress && size > 0) {
-                for (uint64_t mark = (before / 1000 + 1) * 1000; mark <= n; mark += 1000)
-                    m_progress(progressPercent(mark, size));
+                // Checked every 1000 bytes, sent when the value moves: a fast
+                // run over gigabytes would otherwise queue millions of equal
+                // values on the page.
+                for (uint64_t mark = (before / 1000 + 1) * 1000; mark <= n; mark += 1000) {
+                    const int pct = progressPercent(mark, size);
+                    if (pct != lastProgress) {
+                        lastProgress = pct;
+                        m_progress(pct);
+                    }
+                }
             }
             p += used;
             left -= used;

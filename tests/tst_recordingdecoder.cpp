@@ -124,6 +124,7 @@ private slots:
     void workerThreadRun();
     void floatsAsPrintf();
     void wholeFramesAndSingleBytesAgree();
+    void noiseWithShortFramesOfEveryId();
 };
 
 void TestRecordingDecoder::exactText_data()
@@ -457,7 +458,7 @@ void TestRecordingDecoder::progressOfHugeSources()
     QCOMPARE(d.run(f.fileName(), dir.filePath("big.txt"), 0), RecordingDecoder::Outcome::Done);
     QVERIFY(monotonic);
     QCOMPARE(last, 100);
-    QCOMPARE(calls, int(size / 1000) + 1);
+    QCOMPARE(calls, 101 + 1); // 0 to 100 once each, then the closing 100
     QCOMPARE(status.last(), QString(kDone).arg(0).arg(2));
 }
 
@@ -650,6 +651,44 @@ void TestRecordingDecoder::wholeFramesAndSingleBytesAgree()
     QCOMPARE(whole.at(2), QStringLiteral("1/1/01"));
     QCOMPARE(g1, 3u);
     QCOMPARE(e1, 3u); // the corrupt 3, the torn frame, the corrupt 2
+}
+
+void TestRecordingDecoder::noiseWithShortFramesOfEveryId()
+{
+    // Frames of every id a type reads, cut short or of full length, in noise:
+    // every type decodes them without reading past what it was given.
+    uint32_t x = 88172645u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const uint16_t ids[] = {1, 2, 3, 81, 82, 83, 265, 46772, 46773, 46774, 46776};
+    const int full[] = {932, 44, 56, 86, 59, 24, 1162, 16680, 5928, 4136, 4136};
+    QByteArray s;
+    int embedded = 0;
+    while (s.size() < (1 << 20)) {
+        QByteArray noise(int(next() % 64), 0);
+        for (char &c : noise)
+            c = char(next());
+        s += noise;
+        const int k = int(next() % 11);
+        const int len = next() % 2 ? full[k] : int(1 + next() % uint32_t(full[k]));
+        QByteArray p(len, 0);
+        for (char &c : p)
+            c = char(next());
+        s += frame(ids[k], p);
+        ++embedded;
+    }
+    QTemporaryDir dir;
+    for (uint16_t type = 0; type < 6; ++type) {
+        const Run r = decode(dir, s, type);
+        QVERIFY(r.status.last().contains(QStringLiteral("解码完成")));
+        const int rows = r.text.count('\n') - 1;
+        QVERIFY(rows >= 0);
+        QVERIFY(rows < embedded);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordingDecoder)
