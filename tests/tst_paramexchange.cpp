@@ -268,6 +268,48 @@ private slots:
         QCOMPARE(link.logsWith(LogLabel::RetestBlockDone).size(), 1);
     }
 
+    void exportsOverI2c()
+    {
+        SimModule sim{115200};
+        QVERIFY(sim.start());
+        QVector<QByteArray> files(16);
+        files[0] = SimModule::sealExportFile(false, QByteArray(5904, '\x11'));
+        files[3] = SimModule::sealExportFile(false, QByteArray(5904, '\x33'));
+        sim.setExportFiles(false, files);
+        Link link(sim.portName());
+        link.run([w = link.worker] { w->on_send_commond(4, QString()); });
+        QTRY_VERIFY_WITH_TIMEOUT(link.logsWith(LogLabel::RetestFileDone).size() >= 2, 15000);
+        QCOMPARE(link.logsWith(LogLabel::RetestFileDone), (QStringList{"0", "3"}));
+        QCOMPARE(link.logsWith(LogLabel::RetestRequest).first(), QStringLiteral("开始通过i2c获取复测参数...."));
+        const RetestParamExport e = retestParamExport.read();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(e.bytes) + 3 * 5904, 5904), files[3]);
+    }
+
+    // The INS page's single set, the production page's gyro read-out and the
+    // ignored request 0.
+    void singleSetAndGyroReadout()
+    {
+        SimModule sim{115200};
+        QVERIFY(sim.start());
+        Link link(sim.portName());
+        QVERIFY(sim.waitForCommand(1, 3000, 10));
+        sim.clearCommands();
+        link.run([w = link.worker] { w->on_send_commond(0, QString()); });
+        QTest::qWait(200);
+        QCOMPARE(sim.commands().size(), 0);
+
+        link.run([w = link.worker] { w->set_normal_param_one_param_by_ui(88.0f, 114); });
+        QTRY_VERIFY_WITH_TIMEOUT(link.logged(LogLabel::UserParam, QStringLiteral("参数设置成功！")), 5000);
+        QCOMPARE(link.logsWith(LogLabel::UserParam).first(), QStringLiteral("开始设置"));
+        QCOMPARE(sim.paramTable().at(114), 88.0f);
+
+        QSignalSpy k500(link.worker, &WorkerThread::signal_send_k500_test);
+        link.run([w = link.worker] { w->gyro_calib_result_read(); });
+        QTRY_COMPARE_WITH_TIMEOUT(k500.size(), 3, 5000);
+        QCOMPARE(link.logsWith(ParamLabel::GyroBiasZ), QStringList{QStringLiteral("1.5e-05")});
+        QVERIFY(link.logged(LogLabel::UserParam, QStringLiteral("获取陀螺校准y-0.000456")));
+    }
+
     void retestNeedsSlave()
     {
         SimModule sim{115200};
