@@ -102,8 +102,11 @@ void UserParamDlg::setCustomEditable(QComboBox *combo, int index)
 {
     if (index >= 0 && index == combo->count() - 1) {
         combo->setEditable(true);
-        combo->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[1-9][0-9]*$")), combo));
+        // One validator per combo, reused by every line edit the combo makes.
+        auto *digits = combo->findChild<QRegularExpressionValidator *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!digits)
+            digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[1-9][0-9]*$")), combo);
+        combo->setValidator(digits);
     } else {
         combo->setEditable(false);
     }
