@@ -103,9 +103,9 @@ uint8_t WorkerThread::set_normal_param_one_param(float param, uint32_t index)
     return m_params->setOne(param, index);
 }
 
-void WorkerThread::set_normal_param_one_param_by_ui(float param, uint32_t index)
+uint8_t WorkerThread::set_normal_param_one_param_by_ui(float param, uint32_t index)
 {
-    m_params->setOneByUi(param, index);
+    return m_params->setOneByUi(param, index);
 }
 
 void WorkerThread::gyro_calib_result_read()

@@ -102,7 +102,7 @@ public slots:
     // pages are wired to them at every connect.
     void on_send_commond(int cmd_id, QString m_filePath);
     void set_user_param(QList<float> params);
-    void set_normal_param_one_param_by_ui(float param, uint32_t index);
+    uint8_t set_normal_param_one_param_by_ui(float param, uint32_t index);
     void gyro_calib_result_read();
     void on_send_commond_user(int cmd_id, QString m_filePath);
     uint8_t read_normal_param_one_param(uint32_t index);

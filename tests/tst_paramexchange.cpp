@@ -97,6 +97,11 @@ private slots:
         QVERIFY(progress.contains(QStringLiteral("已收到参数个数:127/127")));
         QCOMPARE(progress.last(), QStringLiteral("已获取用户参数：127/127,CRC校验通过"));
         QVERIFY(sameBits(deviceParam(40), want.at(40)));
+
+        // A second pass hands on the new table alone, not old and new appended.
+        link.run([w = link.worker] { w->Send_CMD_LONG(30000, 0, 0, 0, 0, 0, 0); });
+        QTRY_VERIFY_WITH_TIMEOUT(link.table->size() == 2, 10000);
+        QCOMPARE(link.table->at(1).at(0).value<QList<float>>().size(), 127);
     }
 
     void tableReadCorruptEntry()
