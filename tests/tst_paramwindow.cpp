@@ -180,6 +180,39 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("保存参数文件:") + QDir::currentPath() + "/log/Nav_RETEST/"));
     }
 
+    void i2cRetestFiles()
+    {
+        QVector<QByteArray> files(16);
+        for (int slot : {2, 9}) {
+            QByteArray content(5904, char(slot));
+            for (int i = 0; i < 32; ++i)
+                content[5864 + i] = char(0xC0 + slot + i);
+            files[slot] = SimModule::sealExportFile(false, content);
+        }
+        m_sim->setExportFiles(false, files);
+        m_window->showPage(6);
+        auto *page = m_window->findChild<InnerParamDlg *>();
+        QTest::mouseClick(child<QPushButton>(page, "pushButton_get_retest_param_i2c"), Qt::LeftButton);
+        auto *pane = child<QTextEdit>(page, "textEdit_calib_param_2");
+        QTRY_COMPARE_WITH_TIMEOUT(pane->toPlainText().count(QStringLiteral("保存参数文件:")), 2, 15000);
+        const QDir folder(QStringLiteral("log/Nav_RETEST/") + QDate::currentDate().toString("yyyy_MMdd"));
+        for (int slot : {2, 9}) {
+            QString sn;
+            for (int i = 0; i < 32; ++i)
+                sn += QStringLiteral("%1").arg(0xC0 + slot + i, 2, 16, QLatin1Char('0'));
+            const QStringList found = folder.entryList({QStringLiteral("RETEST_SN") + sn + "T*.txt"}, QDir::Files);
+            QCOMPARE(found.size(), 1);
+            QFile f(folder.filePath(found.at(0)));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 1 + 5904 / 4);
+            const QByteArray &file = files[slot];
+            uint32_t w1;
+            std::memcpy(&w1, file.constData() + 4, 4);
+            QCOMPARE(lines.at(2), QStringLiteral("1,%1").arg(w1));
+        }
+    }
+
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<SimModule> m_sim;
