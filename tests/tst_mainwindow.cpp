@@ -53,9 +53,10 @@ QString sheet(QWidget *window, const char *name)
 
 // Answers the next modal dialog from the event loop: a file dialog with a path,
 // a message box by recording its text and pressing its default button.
-void answerNextDialog(const QString &path, QString *messageText = nullptr)
+void answerNextDialog(const QString &path, QString *messageText = nullptr,
+                      QMessageBox::StandardButton press = QMessageBox::NoButton)
 {
-    QTimer::singleShot(0, [path, messageText] {
+    QTimer::singleShot(0, [path, messageText, press] {
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 5000);
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *files = qobject_cast<QFileDialog *>(modal)) {
@@ -64,7 +65,10 @@ void answerNextDialog(const QString &path, QString *messageText = nullptr)
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             if (messageText)
                 *messageText = box->text();
-            box->accept();
+            if (press != QMessageBox::NoButton)
+                box->button(press)->click();
+            else
+                box->accept();
         } else {
             modal->close();
         }
@@ -101,6 +105,9 @@ private slots:
     void operatorPath();
     void wiringOverSeveralConnects();
     void stationBlockOnlyFromStationPage();
+    void uploadEndStopsRecording();
+    // Last: its "Yes" quits the application, after which no modal loop runs.
+    void closeWhileRecordingKeepsEveryByte();
 
 private:
     void connectWindow(MainWindow &w);
@@ -457,6 +464,64 @@ void TestMainWindow::stationBlockOnlyFromStationPage()
     QCOMPARE(ReceiverCount::of(&w, SIGNAL(signal_connect_serial_port(uint8_t))), 1); // kept from before
     QCOMPARE(ReceiverCount::of(w.worker(), SIGNAL(signal_send_835e_calib())), 0);
     disconnectWindow(w);
+}
+
+void TestMainWindow::uploadEndStopsRecording()
+{
+    MainWindow w;
+    w.show();
+    connectWindow(w);
+    const QString path = dir.filePath(QStringLiteral("upload.dat"));
+    answerNextDialog(path);
+    QTest::mouseClick(child(&w, "label_record"), Qt::LeftButton);
+    QCOMPARE(int(recordingActive.load()), 1);
+    w.upload_finish();
+    QCOMPARE(int(recordingActive.load()), 0);
+    QVERIFY(text(&w, "label_bottom_record_file_path").isEmpty());
+    QCOMPARE(int(portConnectedFlag[0].load()), 0);
+    QCOMPARE(text(&w, "label_side_software_version"), QStringLiteral("N/A"));
+    QVERIFY(!child(&w, "label_record")->isVisible());
+}
+
+void TestMainWindow::closeWhileRecordingKeepsEveryByte()
+{
+    auto *w = new MainWindow;
+    w->show();
+    connectWindow(*w);
+    QVERIFY(sim->waitForFlush(3000));
+    QTest::qWait(300);
+    const QString path = dir.filePath(QStringLiteral("close.dat"));
+    answerNextDialog(path);
+    QTest::mouseClick(child(w, "label_record"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 3000);
+    sim->clearSentBytes();
+    sim->setKeepSentBytes(true);
+    sim->setStreamRate(2000);
+    sim->startStream(SimStream::Ahrs);
+    QTest::qWait(400);
+    sim->stopStream();
+    QVERIFY(sim->waitForFlush(3000));
+    sim->setKeepSentBytes(false);
+    QPointer<QThread> thread = w->worker()->thread();
+
+    // "No" leaves everything as it was.
+    answerNextDialog(QString(), nullptr, QMessageBox::No);
+    w->close();
+    QVERIFY(w->isVisible());
+    QCOMPARE(int(recordingActive.load()), 1);
+
+    QString question;
+    answerNextDialog(QString(), &question, QMessageBox::Yes);
+    w->close();
+    QCOMPARE(question, QStringLiteral("请确认是否关闭上位机"));
+    // The link is down and the file closed before the window is gone.
+    QVERIFY(!w->worker());
+    QVERIFY(thread.isNull() || thread->isFinished());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), sim->sentBytes());
+    QCOMPARE(appSettings()->value(QStringLiteral("main_index/index")).toInt(), 0);
+    delete w;
 }
 
 QTEST_MAIN(TestMainWindow)
