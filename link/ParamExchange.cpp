@@ -240,13 +240,19 @@ bool ParamExchange::writeTable(const QList<float> &list)
     m_link.setPortReadsByEvent(false);
     QStringList unacked;
     for (uint32_t i = 0; i < uint32_t(DeviceParamTable::kEntries); ++i) {
+        // Without a port every remaining entry would wait out its 5 s.
+        if (!m_link.portIsOpen()) {
+            log(LogLabel::ParamTable, QStringLiteral("参数写入flash失败：串口已关闭，参数%1起未发送").arg(i));
+            m_link.setPortReadsByEvent(true);
+            return false;
+        }
         const uint64_t since = m_ackSerial;
         send(ParamCmd::WriteEntry, values[i], 0, i);
         delayMs(50);
         m_link.readDate();
         QElapsedTimer t;
         t.start();
-        while (!ackFresh(i, since) && t.elapsed() < 5000) {
+        while (!ackFresh(i, since) && t.elapsed() < 5000 && m_link.portIsOpen()) {
             delayMs(50);
             m_link.readDate();
             if (ackFresh(i, since))

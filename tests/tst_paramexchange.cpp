@@ -146,6 +146,23 @@ private slots:
         QVERIFY(sim.paramEntryWrites(0) >= 2);
     }
 
+    // A port closed in the middle ends the write at once, reported as failed.
+    void tableWritePortClosed()
+    {
+        SimModule sim{115200};
+        QVERIFY(sim.start());
+        Link link(sim.portName());
+        const QList<float> values = toList(sim.paramTable());
+        std::atomic<int> result{-1};
+        link.run([w = link.worker, values, &result] { result = w->params().writeTable(values) ? 1 : 0; });
+        QTRY_VERIFY(link.logged(LogLabel::ParamTable, QStringLiteral("已发送参数:3/127")));
+        link.run([w = link.worker] { w->closePort(); });
+        QTRY_VERIFY_WITH_TIMEOUT(result.load() >= 0, 3000);
+        QCOMPARE(result.load(), 0);
+        QVERIFY(link.logsWith(LogLabel::ParamTable).last().startsWith(QStringLiteral("参数写入flash失败：串口已关闭")));
+        QCOMPARE(sim.paramStores(), 0);
+    }
+
     void tableWriteFailures_data()
     {
         QTest::addColumn<int>("dropIndex");
