@@ -44,6 +44,9 @@ INS_Dlg::INS_Dlg(QWidget *parent)
     : QWidget(parent), ui(new Ui::INS_Dlg), m_plot(kSeriesCount, kSeriesCap, {0.01, 0.02, 0.1})
 {
     ui->setupUi(this);
+    m_fixFlush = new QTimer(this);
+    m_fixFlush->setSingleShot(true);
+    connect(m_fixFlush, &QTimer::timeout, this, &INS_Dlg::flushFixLabels);
     init_plots();
     init_auto_resize();
 }
@@ -113,31 +116,73 @@ void INS_Dlg::rev_gps_from_worker(uint32_t pps_time_us, uint32_t revc_time_us, u
         showRecordLabels(record);
 
     if (revc_time_us != 0) {
-        ui->label_ins_debug_gps_2->setText(QString::number(itow));
-        ui->label_ins_debug_gps_3->setText(QString::number(revc_time_us));
-        ui->label_ins_debug_gps_5->setText(QString::number(pps_time_us));
-        ui->label_ins_debug_gps_7->setText(QString::number(lat));
-        ui->label_ins_debug_gps_9->setText(QString::number(lon));
-        ui->label_ins_debug_gps_11->setText(QString::number(alt));
-        ui->label_ins_debug_gps_13->setText(QString::number(fixtype));
-        ui->label_ins_debug_gps_15->setText(QString::number(numSV));
-        ui->label_ins_debug_gps_19->setText(general(vn));
-        ui->label_ins_debug_gps_21->setText(general(ve));
-        ui->label_ins_debug_gps_23->setText(general(vd));
-        ui->label_ins_debug_gps_27->setText(general(gspeed));
-        ui->label_ins_debug_gps_29->setText(general(headMot));
-        ui->label_ins_debug_gps_31->setText(general(hacc));
-        ui->label_ins_debug_gps_33->setText(general(sacc));
-        ui->label_ins_debug_gps_36->setText(QString::number(diff_age));
+        m_fix.pps_time_us = pps_time_us;
+        m_fix.revc_time_us = revc_time_us;
+        m_fix.itow = itow;
+        m_fix.fixtype = fixtype;
+        m_fix.numSV = numSV;
+        m_fix.lat = lat;
+        m_fix.lon = lon;
+        m_fix.alt = alt;
+        m_fix.vn = vn;
+        m_fix.ve = ve;
+        m_fix.vd = vd;
+        m_fix.gspeed = gspeed;
+        m_fix.headMot = headMot;
+        m_fix.hacc = hacc;
+        m_fix.sacc = sacc;
+        m_fix.diff_age = diff_age;
+        m_gpsPending = true;
     }
     if (drtk_itow != 0) {
-        ui->label_ins_debug_drtk_2->setText(QString::number(drtk_itow));
-        ui->label_ins_debug_drtk_3->setText(QString::number(drtk_fixtype));
-        ui->label_ins_debug_drtk_5->setText(general(drtk_heading));
-        ui->label_ins_debug_drtk_7->setText(general(drtk_heading_std));
-        ui->label_ins_debug_drtk_9->setText(general(drtk_pitch));
-        ui->label_ins_debug_drtk_11->setText(general(drtk_pitch_std));
+        m_fix.drtk_itow = drtk_itow;
+        m_fix.drtk_fixtype = drtk_fixtype;
+        m_fix.drtk_heading = drtk_heading;
+        m_fix.drtk_heading_std = drtk_heading_std;
+        m_fix.drtk_pitch = drtk_pitch;
+        m_fix.drtk_pitch_std = drtk_pitch_std;
+        m_drtkPending = true;
     }
+    if (!m_gpsPending && !m_drtkPending)
+        return;
+    if (m_fixLabels.due(t))
+        flushFixLabels();
+    else if (!m_fixFlush->isActive())
+        m_fixFlush->start(100);
+}
+
+void INS_Dlg::flushFixLabels()
+{
+    m_fixFlush->stop();
+    m_fixLabels.due(m_plot.now()); // restarts the interval
+    const FixValues &f = m_fix;
+    if (m_gpsPending) {
+        ui->label_ins_debug_gps_2->setText(QString::number(f.itow));
+        ui->label_ins_debug_gps_3->setText(QString::number(f.revc_time_us));
+        ui->label_ins_debug_gps_5->setText(QString::number(f.pps_time_us));
+        ui->label_ins_debug_gps_7->setText(QString::number(f.lat));
+        ui->label_ins_debug_gps_9->setText(QString::number(f.lon));
+        ui->label_ins_debug_gps_11->setText(QString::number(f.alt));
+        ui->label_ins_debug_gps_13->setText(QString::number(f.fixtype));
+        ui->label_ins_debug_gps_15->setText(QString::number(f.numSV));
+        ui->label_ins_debug_gps_19->setText(general(f.vn));
+        ui->label_ins_debug_gps_21->setText(general(f.ve));
+        ui->label_ins_debug_gps_23->setText(general(f.vd));
+        ui->label_ins_debug_gps_27->setText(general(f.gspeed));
+        ui->label_ins_debug_gps_29->setText(general(f.headMot));
+        ui->label_ins_debug_gps_31->setText(general(f.hacc));
+        ui->label_ins_debug_gps_33->setText(general(f.sacc));
+        ui->label_ins_debug_gps_36->setText(QString::number(f.diff_age));
+    }
+    if (m_drtkPending) {
+        ui->label_ins_debug_drtk_2->setText(QString::number(f.drtk_itow));
+        ui->label_ins_debug_drtk_3->setText(QString::number(f.drtk_fixtype));
+        ui->label_ins_debug_drtk_5->setText(general(f.drtk_heading));
+        ui->label_ins_debug_drtk_7->setText(general(f.drtk_heading_std));
+        ui->label_ins_debug_drtk_9->setText(general(f.drtk_pitch));
+        ui->label_ins_debug_drtk_11->setText(general(f.drtk_pitch_std));
+    }
+    m_gpsPending = m_drtkPending = false;
 }
 
 void INS_Dlg::showRecordLabels(const GnssInsRecord &r)

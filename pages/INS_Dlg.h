@@ -3,6 +3,7 @@
 #pragma once
 #include "ScrollingPlot.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -47,8 +48,29 @@ private:
     void plotSample(const float acc[3], const float gyro[3], const float att[3], float heading);
     void showRecordLabels(const GnssInsRecord &record);
     void debugAction(float value);
+    void flushFixLabels();
 
     Ui::INS_Dlg *ui;
     std::unique_ptr<LayoutScaler> m_scaler;
     ScrollingPlot m_plot;
+
+    // The GPS and DRTK groups follow every message that carries their time, but
+    // are written at most every 100 ms (a label cannot be read faster, and
+    // rewriting them per message costs a repaint each); the newest values are
+    // always shown, by the timer if no later message comes.
+    struct FixValues {
+        uint32_t pps_time_us, revc_time_us, itow;
+        uint8_t fixtype, numSV;
+        int32_t lat, lon, alt;
+        float vn, ve, vd, gspeed, headMot, hacc, sacc;
+        uint16_t diff_age;
+        uint32_t drtk_itow;
+        uint8_t drtk_fixtype;
+        float drtk_heading, drtk_heading_std, drtk_pitch, drtk_pitch_std;
+    };
+    FixValues m_fix{};
+    bool m_gpsPending = false;
+    bool m_drtkPending = false;
+    DecimationClock m_fixLabels{0.1};
+    QTimer *m_fixFlush = nullptr;
 };

@@ -80,7 +80,7 @@ void ScrollingPlot::setupPlot(QCustomPlot *plot, const QString &yLabel, double y
 void ScrollingPlot::showSeries(QCustomPlot *plot, int graph, int s) const
 {
     const CappedSeries &series = m_series.at(s);
-    plot->graph(graph)->setData(series.keys(), series.values(), false);
+    plot->graph(graph)->setData(series.keys(), series.values(), true); // keys only grow
 }
 
 void ScrollingPlot::scrollTo(QCustomPlot *plot, double t, double window, int rescaleGraphs, int extraGraph)

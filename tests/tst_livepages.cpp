@@ -504,18 +504,31 @@ private slots:
         QCOMPARE(text(page, "label_ins_debug_gps_2"), QStringLiteral("N/A"));
         QCOMPARE(text(page, "label_ins_debug_drtk_2"), QStringLiteral("N/A"));
         QCOMPARE(text(page, "label_ins_debug_imu_2"), QStringLiteral("4000000000"));
-        clock.t += 0.01; // record labels not due, GPS and DRTK are rewritten anyway
+        QTest::qWait(150);
+        QCOMPARE(text(page, "label_ins_debug_gps_2"), QStringLiteral("N/A"));
+
+        // A GPS time: the group is shown at once (the first in 100 ms)...
+        clock.t += 0.2;
+        sendIns(page, 5, 0);
+        QCOMPARE(text(page, "label_ins_debug_gps_3"), QStringLiteral("5"));
+        QCOMPARE(text(page, "label_ins_debug_drtk_2"), QStringLiteral("N/A"));
+        // ...and the newest of a burst within 100 ms follows, even when no
+        // later message comes.
         QByteArray changed = insRecordBytes();
         put<uint32_t>(changed, 0, 1u);
         gnssInsRecord.write(toRecord(changed));
-        sendIns(page, 5, 0);
-        QCOMPARE(text(page, "label_ins_debug_gps_2"), QStringLiteral("22"));
-        QCOMPARE(text(page, "label_ins_debug_drtk_2"), QStringLiteral("N/A"));
+        clock.t += 0.01;
+        sendIns(page, 6, 0);
+        clock.t += 0.01;
+        sendIns(page, 8, 9);
+        QTRY_COMPARE_WITH_TIMEOUT(text(page, "label_ins_debug_gps_3"), QStringLiteral("8"), 1000);
+        QCOMPARE(text(page, "label_ins_debug_drtk_2"), QStringLiteral("9"));
+        // The record labels keep their own 100 ms clock.
         QCOMPARE(text(page, "label_ins_debug_imu_2"), QStringLiteral("4000000000"));
         clock.t += 0.2;
-        sendIns(page, 0, 9);
-        QCOMPARE(text(page, "label_ins_debug_drtk_2"), QStringLiteral("9"));
+        sendIns(page, 0, 0);
         QCOMPARE(text(page, "label_ins_debug_imu_2"), QStringLiteral("1"));
+        QCOMPARE(text(page, "label_ins_debug_gps_3"), QStringLiteral("8"));
     }
 
     void insPlotsAndCap()

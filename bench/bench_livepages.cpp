@@ -1,0 +1,181 @@
+// CPU and memory of the program on a live page while a module streams 1000
+// frames per second: the AHRS page (with the instrument page fed by it), the
+// nine-axis page and the INS page, each shown offscreen for 20 s of stream.
+//
+// The module runs in a child process (this program with "--module"), so that
+// the figures are the program's alone: its GUI thread and its link thread.
+// Printed per page: CPU seconds per second of stream (user + system), the
+// resident memory after 2 s, 10 s and at the end, and the peak.
+#include "AHRS_Dlg.h"
+#include "INS_Dlg.h"
+#include "InstrumentDlg.h"
+#include "LinkState.h"
+#include "NineIMUDlg.h"
+#include "SimModule.h"
+#include "WorkerThread.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kBaud = 921600;
+
+int runModule()
+{
+    SimModule sim(kBaud);
+    if (!sim.start())
+        return 1;
+    sim.setStreamRate(1000);
+    std::printf("%s\n", sim.portName().toLocal8Bit().constData());
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) { // until the parent closes the pipe
+    }
+    sim.stop();
+    return 0;
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double rssMiB()
+{
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    long pages = 0, resident = 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(f);
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Result {
+    double cpuPerSec = 0, rss2 = 0, rss10 = 0, rssEnd = 0;
+    int frames = 0;
+};
+
+enum class Page { Ahrs, Nine, Ins };
+
+Result measure(const QString &self, Page kind, int seconds)
+{
+    Result r;
+    QProcess module;
+    module.start(self, {QStringLiteral("--module")});
+    if (!module.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "module did not start\n");
+        return r;
+    }
+    const QString port = QString::fromLocal8Bit(module.readLine()).trimmed();
+
+    AHRS_Dlg ahrs;
+    InstrumentDlg instrument;
+    NineIMUDlg nine;
+    INS_Dlg ins;
+    QWidget *shown = kind == Page::Ahrs ? static_cast<QWidget *>(&ahrs)
+                     : kind == Page::Nine ? static_cast<QWidget *>(&nine)
+                                          : static_cast<QWidget *>(&ins);
+    shown->resize(1131, 711);
+    shown->show();
+
+    WorkerThread *worker = createWorkerThread(port, kBaud);
+    QPointer<QThread> thread = worker->thread();
+    QObject::connect(worker, &WorkerThread::signal_sendAHRSValue, &ahrs, &AHRS_Dlg::displayAHRSValue);
+    QObject::connect(&ahrs, &AHRS_Dlg::displayInstrument, &instrument, &InstrumentDlg::displayInstrument);
+    QObject::connect(worker, &WorkerThread::signal_send9IMU, &nine, &NineIMUDlg::display9IMU);
+    QObject::connect(worker, &WorkerThread::signal_gps_from_worker, &ins, &INS_Dlg::rev_gps_from_worker);
+    QObject::connect(&ahrs, &AHRS_Dlg::Send_CMD_LONG_SIGNAL, worker, &WorkerThread::Send_CMD_LONG);
+    QObject::connect(&nine, &NineIMUDlg::Send_CMD_LONG_SIGNAL, worker, &WorkerThread::Send_CMD_LONG);
+    QObject::connect(&ins, &INS_Dlg::Send_CMD_LONG_SIGNAL, worker, &WorkerThread::Send_CMD_LONG);
+    int frames = 0;
+    QObject::connect(worker, &WorkerThread::signal_sendAHRSValue, [&frames] { ++frames; });
+    QObject::connect(worker, &WorkerThread::signal_send9IMU, [&frames] { ++frames; });
+    QObject::connect(worker, &WorkerThread::signal_gps_from_worker, [&frames] { ++frames; });
+    thread->start();
+    waitMs(500); // open and identity requests
+
+    portConnectedFlag[0].store(1);
+    currentPageIndex.store(kind == Page::Ahrs ? 0 : kind == Page::Nine ? 7 : 8);
+    switch (kind) {
+    case Page::Ahrs: ahrs.cmd_start(0); break;
+    case Page::Nine: nine.cmd_start(7); break;
+    case Page::Ins: ins.cmd_start(8); break;
+    }
+
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    for (int s = 1; s <= seconds; ++s) {
+        waitMs(int(s * 1000 - clock.elapsed()));
+        if (s == 2)
+            r.rss2 = rssMiB();
+        if (s == 10)
+            r.rss10 = rssMiB();
+    }
+    r.cpuPerSec = (cpuSeconds() - cpu0) / (double(clock.elapsed()) / 1000.0);
+    r.rssEnd = rssMiB();
+    r.frames = frames;
+
+    portConnectedFlag[0].store(0);
+    emit worker->deleteObjAndNewNext();
+    for (int i = 0; i < 100 && !thread.isNull(); ++i)
+        waitMs(50);
+    module.closeWriteChannel();
+    module.waitForFinished(5000);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--module")
+        return runModule();
+    int seconds = 20;
+    if (argc > 2 && std::string(argv[1]) == "--seconds")
+        seconds = std::max(3, std::atoi(argv[2]));
+
+    QApplication app(argc, argv);
+    registerLinkMetaTypes();
+    const QString self = QCoreApplication::applicationFilePath();
+    std::printf("live pages, module streaming 1000 frames/s for %d s, offscreen\n", seconds);
+    std::printf("%-10s %10s %12s %10s %10s %10s %10s\n", "page", "frames/s", "CPU/s of 1", "RSS 2s", "RSS 10s",
+                "RSS end", "peak");
+    const struct {
+        const char *name;
+        Page kind;
+    } pages[] = {{"AHRS", Page::Ahrs}, {"nine-axis", Page::Nine}, {"INS", Page::Ins}};
+    for (const auto &p : pages) {
+        const Result r = measure(self, p.kind, seconds);
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("%-10s %10.0f %11.1f%% %7.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB\n", p.name,
+                    double(r.frames) / seconds, 100.0 * r.cpuPerSec, r.rss2, r.rss10, r.rssEnd,
+                    double(u.ru_maxrss) / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
