@@ -1,20 +1,22 @@
 // CPU and memory of the program on a live page while a module streams 1000
-// frames per second: the AHRS page (with the instrument page fed by it), the
-// nine-axis page and the INS page, each shown offscreen for 20 s of stream.
+// frames per second: the main window connected to the module and showing the
+// AHRS page, the nine-axis page or the INS page, offscreen, for 20 s of stream
+// started with "模式启动".
 //
 // The module runs in a child process (this program with "--module"), so that
 // the figures are the program's alone: its GUI thread and its link thread.
 // Printed per page: CPU seconds per second of stream (user + system), the
 // resident memory after 2 s, 10 s and at the end, and the peak.
-#include "AHRS_Dlg.h"
-#include "INS_Dlg.h"
-#include "InstrumentDlg.h"
+#include "AppSettings.h"
 #include "LinkState.h"
-#include "NineIMUDlg.h"
+#include "MainWindow.h"
 #include "SimModule.h"
 #include "WorkerThread.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -31,6 +33,7 @@
 namespace {
 
 constexpr uint32_t kBaud = 921600;
+constexpr int kBaudItem = 2; // "921600" in the window's baud list
 
 int runModule()
 {
@@ -91,39 +94,31 @@ Result measure(const QString &self, Page kind, int seconds)
     }
     const QString port = QString::fromLocal8Bit(module.readLine()).trimmed();
 
-    AHRS_Dlg ahrs;
-    InstrumentDlg instrument;
-    NineIMUDlg nine;
-    INS_Dlg ins;
-    QWidget *shown = kind == Page::Ahrs ? static_cast<QWidget *>(&ahrs)
-                     : kind == Page::Nine ? static_cast<QWidget *>(&nine)
-                                          : static_cast<QWidget *>(&ins);
-    shown->resize(1131, 711);
-    shown->show();
-
-    WorkerThread *worker = createWorkerThread(port, kBaud);
-    QPointer<QThread> thread = worker->thread();
-    QObject::connect(worker, &WorkerThread::signal_sendAHRSValue, &ahrs, &AHRS_Dlg::displayAHRSValue);
-    QObject::connect(&ahrs, &AHRS_Dlg::displayInstrument, &instrument, &InstrumentDlg::displayInstrument);
-    QObject::connect(worker, &WorkerThread::signal_send9IMU, &nine, &NineIMUDlg::display9IMU);
-    QObject::connect(worker, &WorkerThread::signal_gps_from_worker, &ins, &INS_Dlg::rev_gps_from_worker);
-    QObject::connect(&ahrs, &AHRS_Dlg::Send_CMD_LONG_SIGNAL, worker, &WorkerThread::Send_CMD_LONG);
-    QObject::connect(&nine, &NineIMUDlg::Send_CMD_LONG_SIGNAL, worker, &WorkerThread::Send_CMD_LONG);
-    QObject::connect(&ins, &INS_Dlg::Send_CMD_LONG_SIGNAL, worker, &WorkerThread::Send_CMD_LONG);
+    appSettings()->clear();
+    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), QStringList{port});
+    appSettings()->setValue(QStringLiteral("serial_port/baudrate"), kBaudItem);
+    MainWindow window;
+    window.show();
+    const int pageIndex = kind == Page::Ahrs ? 0 : kind == Page::Nine ? 7 : 8;
+    auto *ports = window.findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
+    for (int i = 0; i < ports->count(); ++i)
+        if (ports->itemText(i).startsWith(port + QLatin1Char(' ')))
+            ports->setCurrentIndex(i);
+    window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
+    for (int i = 0; i < 100 && portConnectedFlag[0].load() == 0; ++i)
+        waitMs(50);
+    if (portConnectedFlag[0].load() == 0) {
+        std::fprintf(stderr, "link did not open\n");
+        return r;
+    }
     int frames = 0;
+    WorkerThread *worker = window.worker();
     QObject::connect(worker, &WorkerThread::signal_sendAHRSValue, [&frames] { ++frames; });
     QObject::connect(worker, &WorkerThread::signal_send9IMU, [&frames] { ++frames; });
     QObject::connect(worker, &WorkerThread::signal_gps_from_worker, [&frames] { ++frames; });
-    thread->start();
-    waitMs(500); // open and identity requests
-
-    portConnectedFlag[0].store(1);
-    currentPageIndex.store(kind == Page::Ahrs ? 0 : kind == Page::Nine ? 7 : 8);
-    switch (kind) {
-    case Page::Ahrs: ahrs.cmd_start(0); break;
-    case Page::Nine: nine.cmd_start(7); break;
-    case Page::Ins: ins.cmd_start(8); break;
-    }
+    waitMs(500); // identity requests
+    window.showPage(pageIndex);
+    window.findChild<QPushButton *>(QStringLiteral("pushButton_test"))->click();
 
     const double cpu0 = cpuSeconds();
     QElapsedTimer clock;
@@ -139,10 +134,8 @@ Result measure(const QString &self, Page kind, int seconds)
     r.rssEnd = rssMiB();
     r.frames = frames;
 
-    portConnectedFlag[0].store(0);
-    emit worker->deleteObjAndNewNext();
-    for (int i = 0; i < 100 && !thread.isNull(); ++i)
-        waitMs(50);
+    window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click(); // disconnect
+    waitMs(200);
     module.closeWriteChannel();
     module.waitForFinished(5000);
     return r;
@@ -160,6 +153,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     registerLinkMetaTypes();
+    latencySetting = 0; // a pseudo-terminal has no FTDI latency
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("live pages, module streaming 1000 frames/s for %d s, offscreen\n", seconds);
     std::printf("%-10s %10s %12s %10s %10s %10s %10s\n", "page", "frames/s", "CPU/s of 1", "RSS 2s", "RSS 10s",
