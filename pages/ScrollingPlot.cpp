@@ -75,6 +75,9 @@ void ScrollingPlot::setupPlot(QCustomPlot *plot, const QString &yLabel, double y
         g->setPen(QPen(QColor(colours.at(i))));
     }
     plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    // Nothing is drawn on the overlay layer; giving it no buffer of its own
+    // saves clearing and blending one plot-sized buffer per replot.
+    plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
 }
 
 void ScrollingPlot::showSeries(QCustomPlot *plot, int graph, int s) const
