@@ -8,6 +8,12 @@
 #include <cmath>
 #include <cstring>
 
+// The shared parameter table comes with the parameter exchange of the link.
+#if __has_include("DeviceParamTable.h")
+#include "DeviceParamTable.h"
+#define TV_HAVE_PARAM_TABLE 1
+#endif
+
 namespace {
 // Series 0..3 acceleration (x y z norm), 4..6 angular rate, 7..10 attitude
 // (roll pitch yaw) and the RTK heading.
@@ -269,6 +275,10 @@ void INS_Dlg::plotSample(const float acc[3], const float gyro[3], const float at
 void INS_Dlg::debugAction(float value)
 {
     ui->label_ins_debug_param_set_status->setText(QStringLiteral("N/A"));
+    // The link reads the entry when it handles the queued signal, so store first.
+#ifdef TV_HAVE_PARAM_TABLE
+    setDeviceParam(int(kDebugParamIndex), value);
+#endif
     emit signal_set_normal_param_one_param(value, kDebugParamIndex);
 }
 

@@ -20,6 +20,9 @@
 #include <QtTest>
 #include <cstring>
 #include <qcustomplot.h>
+#if __has_include("DeviceParamTable.h")
+#include "DeviceParamTable.h"
+#endif
 
 namespace {
 
@@ -590,6 +593,9 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).at(0).toFloat(), value);
         QCOMPARE(sent.at(0).at(1).toUInt(), 114u);
+#if __has_include("DeviceParamTable.h")
+        QCOMPARE(deviceParam(114), value);
+#endif
         QCOMPARE(text(page, "label_ins_debug_param_set_status"), QStringLiteral("N/A"));
     }
 
