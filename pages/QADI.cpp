@@ -18,6 +18,10 @@ QADI::QADI(QWidget *parent) : QWidget(parent)
 
 void QADI::setRoll(double roll)
 {
+    // A NaN from a bad sample would make every length below undefined; keep the
+    // last good angle instead.
+    if (std::isnan(roll))
+        return;
     m_roll = roll;
     if (m_roll < -180)
         m_roll = -180;
@@ -28,6 +32,8 @@ void QADI::setRoll(double roll)
 
 void QADI::setPitch(double pitch)
 {
+    if (std::isnan(pitch))
+        return;
     m_pitch = pitch;
     if (m_pitch < -90)
         m_pitch = -90;

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 QCompass::QCompass(QWidget *parent) : QWidget(parent)
 {
@@ -16,6 +17,8 @@ QCompass::QCompass(QWidget *parent) : QWidget(parent)
 
 void QCompass::setYaw(double yaw)
 {
+    if (std::isnan(yaw)) // keep the last good heading
+        return;
     m_yaw = yaw;
     if (m_yaw < 0)
         m_yaw += 360;

@@ -53,6 +53,7 @@ private slots:
         QTest::newRow("edges") << 180.0 << 90.0 << 180.0 << 90.0;
         QTest::newRow("above") << 200.0 << 100.0 << 180.0 << 90.0;
         QTest::newRow("below") << -250.0 << -95.0 << -180.0 << -90.0;
+        QTest::newRow("infinite") << qInf() << -qInf() << 180.0 << -90.0;
     }
     void rollAndPitchLimits()
     {
@@ -67,6 +68,23 @@ private slots:
         QCOMPARE(adi.getRoll(), shownRoll);
         QCOMPARE(adi.getPitch(), shownPitch);
         QCOMPARE(replot.size(), 2);
+    }
+
+    void notANumberKeepsTheLastAngle()
+    {
+        QADI adi;
+        QCompass compass;
+        adi.setRoll(10);
+        adi.setPitch(-5);
+        compass.setYaw(45);
+        adi.setRoll(qQNaN());
+        adi.setPitch(qQNaN());
+        compass.setYaw(qQNaN());
+        QCOMPARE(adi.getRoll(), 10.0);
+        QCOMPARE(adi.getPitch(), -5.0);
+        QCOMPARE(compass.getYaw(), 45.0);
+        render(adi);
+        render(compass);
     }
 
     void yawWrap_data()
