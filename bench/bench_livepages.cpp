@@ -6,7 +6,9 @@
 // The module runs in a child process (this program with "--module"), so that
 // the figures are the program's alone: its GUI thread and its link thread.
 // Printed per page: CPU seconds per second of stream (user + system), the
-// resident memory after 2 s, 10 s and at the end, and the peak.
+// resident memory after 2 s, 10 s and at the end, and the peak. The last row is
+// the program with the AHRS stream running while a page without live data is
+// shown: the share of the link and the window alone.
 #include "AppSettings.h"
 #include "LinkState.h"
 #include "MainWindow.h"
@@ -81,7 +83,7 @@ struct Result {
     int frames = 0;
 };
 
-enum class Page { Ahrs, Nine, Ins };
+enum class Page { Ahrs, Nine, Ins, LinkOnly };
 
 Result measure(const QString &self, Page kind, int seconds)
 {
@@ -99,7 +101,7 @@ Result measure(const QString &self, Page kind, int seconds)
     appSettings()->setValue(QStringLiteral("serial_port/baudrate"), kBaudItem);
     MainWindow window;
     window.show();
-    const int pageIndex = kind == Page::Ahrs ? 0 : kind == Page::Nine ? 7 : 8;
+    const int pageIndex = kind == Page::Nine ? 7 : kind == Page::Ins ? 8 : 0;
     auto *ports = window.findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
     for (int i = 0; i < ports->count(); ++i)
         if (ports->itemText(i).startsWith(port + QLatin1Char(' ')))
@@ -119,6 +121,8 @@ Result measure(const QString &self, Page kind, int seconds)
     waitMs(500); // identity requests
     window.showPage(pageIndex);
     window.findChild<QPushButton *>(QStringLiteral("pushButton_test"))->click();
+    if (kind == Page::LinkOnly)
+        window.showPage(2); // the AHRS stream goes on, no live page takes it
 
     const double cpu0 = cpuSeconds();
     QElapsedTimer clock;
@@ -161,7 +165,7 @@ int main(int argc, char **argv)
     const struct {
         const char *name;
         Page kind;
-    } pages[] = {{"AHRS", Page::Ahrs}, {"nine-axis", Page::Nine}, {"INS", Page::Ins}};
+    } pages[] = {{"AHRS", Page::Ahrs}, {"nine-axis", Page::Nine}, {"INS", Page::Ins}, {"link only", Page::LinkOnly}};
     for (const auto &p : pages) {
         const Result r = measure(self, p.kind, seconds);
         rusage u{};
