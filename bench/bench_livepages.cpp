@@ -1,6 +1,6 @@
 // CPU and memory of the program on a live page while a module streams 1000
 // frames per second: the main window connected to the module and showing the
-// AHRS page, the nine-axis page or the INS page, offscreen, for 20 s of stream
+// AHRS, instrument, nine-axis or INS page, offscreen, for 20 s of stream
 // started with "模式启动".
 //
 // The module runs in a child process (this program with "--module"), so that
@@ -83,7 +83,7 @@ struct Result {
     int frames = 0;
 };
 
-enum class Page { Ahrs, Nine, Ins, LinkOnly };
+enum class Page { Ahrs, Instrument, Nine, Ins, LinkOnly };
 
 Result measure(const QString &self, Page kind, int seconds)
 {
@@ -101,7 +101,7 @@ Result measure(const QString &self, Page kind, int seconds)
     appSettings()->setValue(QStringLiteral("serial_port/baudrate"), kBaudItem);
     MainWindow window;
     window.show();
-    const int pageIndex = kind == Page::Nine ? 7 : kind == Page::Ins ? 8 : 0;
+    const int pageIndex = kind == Page::Nine ? 7 : kind == Page::Ins ? 8 : kind == Page::Instrument ? 1 : 0;
     auto *ports = window.findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
     for (int i = 0; i < ports->count(); ++i)
         if (ports->itemText(i).startsWith(port + QLatin1Char(' ')))
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
     const struct {
         const char *name;
         Page kind;
-    } pages[] = {{"AHRS", Page::Ahrs}, {"nine-axis", Page::Nine}, {"INS", Page::Ins}, {"link only", Page::LinkOnly}};
+    } pages[] = {{"AHRS", Page::Ahrs}, {"instrument", Page::Instrument}, {"nine-axis", Page::Nine}, {"INS", Page::Ins}, {"link only", Page::LinkOnly}};
     for (const auto &p : pages) {
         const Result r = measure(self, p.kind, seconds);
         rusage u{};

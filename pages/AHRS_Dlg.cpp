@@ -75,6 +75,12 @@ void AHRS_Dlg::resizeEvent(QResizeEvent *event)
         m_scaler->rescale();
 }
 
+void AHRS_Dlg::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ScrollingPlot::replotAll({ui->ahrs_plot1, ui->ahrs_plot2, ui->ahrs_plot3});
+}
+
 void AHRS_Dlg::cmd_start(uint32_t index)
 {
     if (index != 0)

@@ -95,6 +95,12 @@ void INS_Dlg::resizeEvent(QResizeEvent *event)
         m_scaler->rescale();
 }
 
+void INS_Dlg::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ScrollingPlot::replotAll({ui->ins_debug_plot1, ui->ins_debug_plot2, ui->ins_debug_plot3});
+}
+
 void INS_Dlg::cmd_start(uint32_t index)
 {
     if (index != 8)

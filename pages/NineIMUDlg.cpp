@@ -76,6 +76,12 @@ void NineIMUDlg::resizeEvent(QResizeEvent *event)
         m_scaler->rescale();
 }
 
+void NineIMUDlg::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ScrollingPlot::replotAll({ui->nine_imu_plot1, ui->nine_imu_plot2, ui->nine_imu_plot3});
+}
+
 void NineIMUDlg::cmd_start(uint32_t index)
 {
     if (index != 7)

@@ -93,5 +93,13 @@ void ScrollingPlot::scrollTo(QCustomPlot *plot, double t, double window, int res
         plot->graph(g)->rescaleValueAxis(true, true);
     if (extraGraph >= 0)
         plot->graph(extraGraph)->rescaleValueAxis(true, true);
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    // A plot nobody sees is not rendered; its page replots it when shown.
+    if (plot->isVisible())
+        plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ScrollingPlot::replotAll(std::initializer_list<QCustomPlot *> plots)
+{
+    for (QCustomPlot *plot : plots)
+        plot->replot(QCustomPlot::rpQueuedReplot);
 }

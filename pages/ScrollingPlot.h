@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 
 class QCustomPlot;
 
@@ -109,8 +110,10 @@ public:
     void showSeries(QCustomPlot *plot, int graph, int s) const;
     // Shows the window seconds ending at t, enlarges the value axis to the
     // visible data of graphs 0 .. rescaleGraphs - 1 and of extraGraph (when not
-    // -1), and asks for a queued replot.
+    // -1), and asks for a queued replot if the plot is visible.
     static void scrollTo(QCustomPlot *plot, double t, double window, int rescaleGraphs, int extraGraph = -1);
+    // For the page's showEvent: brings plots that were hidden up to date.
+    static void replotAll(std::initializer_list<QCustomPlot *> plots);
 
 private:
     PlotClock m_clock;

@@ -106,8 +106,21 @@ private slots:
         sim->setAhrs(s);
         QTRY_COMPARE(text(ahrs, "label_1000"), QStringLiteral("ACCX：-0.250"));
 
+        // Hidden plots are not rendered while the stream goes on; shown again
+        // they are redrawn with the data that came meanwhile.
+        auto *plot1 = child<QCustomPlot>(ahrs, "ahrs_plot1");
+        QSignalSpy replots(plot1, &QCustomPlot::afterReplot);
+        QTRY_VERIFY(replots.size() > 3);
         window->showPage(1);
         QTRY_COMPARE(text(instrument, "label_1020"), QStringLiteral("YAW：-30.00"));
+        replots.clear();
+        const double shownUpTo = plot1->xAxis->range().upper;
+        QTest::qWait(300);
+        QCOMPARE(replots.size(), 0);
+        QVERIFY(plot1->xAxis->range().upper > shownUpTo + 0.2); // the data still follows
+        window->showPage(0);
+        QTRY_VERIFY(replots.size() > 0);
+        window->showPage(1);
         QCOMPARE(child<QADI>(instrument, "widgetPFD")->getRoll(), 180.0);
         QCOMPARE(child<QADI>(instrument, "widgetPFD")->getPitch(), -12.5);
         QCOMPARE(child<QCompass>(instrument, "widgetHSI")->getYaw(), 330.0);
