@@ -2,17 +2,12 @@
 #include "ui_INS_Dlg.h"
 
 #include "CommandIds.h"
+#include "DeviceParamTable.h"
 #include "LayoutScaler.h"
 #include "LinkState.h"
 
 #include <cmath>
 #include <cstring>
-
-// The shared parameter table comes with the parameter exchange of the link.
-#if __has_include("DeviceParamTable.h")
-#include "DeviceParamTable.h"
-#define TV_HAVE_PARAM_TABLE 1
-#endif
 
 namespace {
 // Series 0..3 acceleration (x y z norm), 4..6 angular rate, 7..10 attitude
@@ -282,9 +277,7 @@ void INS_Dlg::debugAction(float value)
 {
     ui->label_ins_debug_param_set_status->setText(QStringLiteral("N/A"));
     // The link reads the entry when it handles the queued signal, so store first.
-#ifdef TV_HAVE_PARAM_TABLE
     setDeviceParam(int(kDebugParamIndex), value);
-#endif
     emit signal_set_normal_param_one_param(value, kDebugParamIndex);
 }
 

@@ -4,6 +4,7 @@
 // simulated module.
 #include "AHRS_Dlg.h"
 #include "CommandIds.h"
+#include "DeviceParamTable.h"
 #include "INS_Dlg.h"
 #include "InstrumentDlg.h"
 #include "LinkState.h"
@@ -20,9 +21,6 @@
 #include <QtTest>
 #include <cstring>
 #include <qcustomplot.h>
-#if __has_include("DeviceParamTable.h")
-#include "DeviceParamTable.h"
-#endif
 
 namespace {
 
@@ -593,9 +591,7 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).at(0).toFloat(), value);
         QCOMPARE(sent.at(0).at(1).toUInt(), 114u);
-#if __has_include("DeviceParamTable.h")
-        QCOMPARE(deviceParam(114), value);
-#endif
+        QCOMPARE(deviceParam(114), value); // stored before the signal goes out
         QCOMPARE(text(page, "label_ins_debug_param_set_status"), QStringLiteral("N/A"));
     }
 
