@@ -1,5 +1,6 @@
 // The live pages through the real main window: connect to the simulated module,
-// press "模式启动" on a page and watch the page follow the module's values.
+// press "模式启动" on a page and watch the page follow the module's values; an
+// INS debug button reaches the module's parameter table.
 #include "AppSettings.h"
 #include "LinkState.h"
 #include "MainWindow.h"
@@ -179,6 +180,14 @@ private slots:
         QTRY_VERIFY(graph(page, "ins_debug_plot3", 3)->dataCount() > 10);
         QCOMPARE((graph(page, "ins_debug_plot3", 3)->data()->constEnd() - 1)->value, 271.25);
         QCOMPARE((graph(page, "ins_debug_plot1", 0)->data()->constEnd() - 1)->value, 0.375);
+
+        // "模拟断开RTK" writes parameter 114 of the module.
+        sim->stopStream();
+        const int before = sim->paramEntryWrites(114);
+        child<QPushButton>(page, "pushButton_ins_debug1")->click();
+        QCOMPARE(text(page, "label_ins_debug_param_set_status"), QStringLiteral("N/A"));
+        QTRY_VERIFY_WITH_TIMEOUT(sim->paramEntryWrites(114) > before, 10000);
+        QTRY_COMPARE(sim->paramTable().at(114), 88.0f);
     }
 
 private:
