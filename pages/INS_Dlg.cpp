@@ -16,7 +16,7 @@ constexpr int kAccBase = 0, kGyroBase = 4, kAttBase = 7, kHeading = 10, kSeriesC
 
 // Byte offsets in the 312-byte record.
 namespace Off {
-constexpr int TimeUs = 0, Gyro = 8, Accel = 20, Temperature = 32, DrtkHeading = 97, AttAhrs = 113, Pk = 125,
+constexpr int TimeUs = 0, Gyro = 8, Accel = 20, DrtkHeading = 97, AttAhrs = 113, Pk = 125,
               Att = 209, KfRev = 281, OdT = 297, VelL = 301, VelR = 303, Gear = 305, OdK = 306, InstP = 308,
               InstY = 310;
 }
