@@ -368,7 +368,16 @@ private slots:
         QCOMPARE(sel->count(), 33);
         QCOMPARE(sel->itemText(32), QStringLiteral("32"));
         QCOMPARE(nineImuSelect.load(), uint8_t(0));
+        // The form's connection by name and the page's own are one: one line per change.
+        static int lines = 0;
+        lines = 0;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            if (m == QStringLiteral("nine_imu_select:32"))
+                ++lines;
+        });
         sel->setCurrentIndex(32);
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines, 1);
         QCOMPARE(nineImuSelect.load(), uint8_t(32));
         sel->clear(); // reports -1: the record stays a valid one
         QCOMPARE(nineImuSelect.load(), uint8_t(32));
