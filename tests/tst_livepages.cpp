@@ -371,10 +371,11 @@ private slots:
         // The form's connection by name and the page's own are one: one line per change.
         static int lines = 0;
         lines = 0;
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-            if (m == QStringLiteral("nine_imu_select:32"))
-                ++lines;
-        });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+                if (m == QStringLiteral("nine_imu_select:32"))
+                    ++lines;
+            });
         sel->setCurrentIndex(32);
         qInstallMessageHandler(previous);
         QCOMPARE(lines, 1);
