@@ -9,6 +9,7 @@
 #include "LogLabel.h"
 #include "MessageLayouts.h"
 #include "PortLatency.h"
+#include "UpgradeDriver.h"
 
 #include <QDebug>
 #include <QFile>
@@ -65,8 +66,31 @@ void WorkerThread::on_send_commond(int, QString) {}
 void WorkerThread::set_user_param(QList<float>) {}
 void WorkerThread::set_normal_param_one_param_by_ui(float, uint32_t) {}
 void WorkerThread::gyro_calib_result_read() {}
-void WorkerThread::upload(QString, QString) {}
-void WorkerThread::set_usb_to_can_baudrate(uint32_t) {}
+
+// --- firmware upgrade -----------------------------------------------------
+
+void WorkerThread::runUpgradeStep(const std::function<void(UpgradeDriver &)> &step)
+{
+    if (!m_upgrade)
+        m_upgrade.reset(new UpgradeDriver(this));
+    // The steps read the port themselves; the decoder's reader stays off
+    // meanwhile and is back for whatever follows.
+    const bool attached = serialPort
+        && disconnect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate);
+    step(*m_upgrade);
+    if (attached && serialPort)
+        connect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate, Qt::UniqueConnection);
+}
+
+void WorkerThread::upload(QString baud, QString filePath)
+{
+    runUpgradeStep([&](UpgradeDriver &d) { d.upload(baud, filePath); });
+}
+
+void WorkerThread::set_usb_to_can_baudrate(uint32_t baud)
+{
+    runUpgradeStep([&](UpgradeDriver &d) { d.set_usb_to_can_baudrate(baud); });
+}
 
 // --- open, detect, close --------------------------------------------------
 
@@ -312,6 +336,8 @@ void WorkerThread::data_extraction()
     const uint16_t id = m_rx.id();
     const uint8_t *p = m_rx.payload();
     const size_t n = m_rx.length();
+    if (m_upgrade)
+        m_upgrade->bootloaderReply(id, p, n);
     const size_t need = requiredPayloadLength(id);
     if (need == 0 || n < need)
         return; // unknown id, or a frame too short for its layout

@@ -10,11 +10,14 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class QFile;
 class QTimer;
 class LinkSerialPort;
 class PortLatency;
+class UpgradeDriver;
 
 class WorkerThread : public QObject
 {
@@ -124,6 +127,12 @@ private:
     uint32_t m_exportExpectedChunk = 0;
     uint32_t m_exportReceivedChunk = 0;
     uint32_t m_exportReceivedWords = 0;
+
+    // Firmware upgrade: the steps live in UpgradeDriver, which polls the port
+    // itself while it runs.
+    friend class UpgradeDriver;
+    std::unique_ptr<UpgradeDriver> m_upgrade;
+    void runUpgradeStep(const std::function<void(UpgradeDriver &)> &step);
 };
 
 // Builds a worker for a port and rate (0 = automatic detection) with its own
