@@ -132,6 +132,10 @@ private:
     // itself while it runs.
     friend class UpgradeDriver;
     std::unique_ptr<UpgradeDriver> m_upgrade;
+
+public:
+    // Runs one upgrade step (link thread) with the decoder's reader detached
+    // from the port for its duration.
     void runUpgradeStep(const std::function<void(UpgradeDriver &)> &step);
 };
 
