@@ -292,7 +292,7 @@ private slots:
         const QByteArray pk = BootFrames::packedCommand(120, {1, 2, 3, 4, 5, 6});
         QCOMPARE(pk.size(), 41);
         QCOMPARE(pk.left(17), QByteArray::fromHex("55aa780c00010002000300040005000600"));
-        QCOMPARE(pk.mid(17, 4), QByteArray::fromHex("9f010000")); // 0x55+0xAA+0x78+0x0C+21
+        QCOMPARE(pk.mid(17, 4), QByteArray::fromHex("98010000")); // 0x55+0xAA+0x78+0x0C+21
         QCOMPARE(pk.mid(21), QByteArray(20, '\0'));
     }
 
