@@ -528,17 +528,17 @@ int UpgradeDriver::familyCheck(QString &family)
     return 0;
 }
 
-QByteArray UpgradeDriver::chooseTag(const QString &family) const
+QByteArray UpgradeDriver::chooseTag(const QString &family, const uint8_t flags[4], bool adapterSelfUpgrade)
 {
-    if (uploaderSettings.adapterSelfUpgrade.load() != 0)
+    if (adapterSelfUpgrade)
         return BootFrames::syncTag("HC32MCU_USBTOCAN");
-    if (bootloaderTypeFlags[TypeG] || family == QLatin1String("G"))
+    if (flags[TypeG] || family == QLatin1String("G"))
         return BootFrames::syncTag("GD32MCU_TARVOLIN");
-    if (bootloaderTypeFlags[TypeH] || family == QLatin1String("H"))
+    if (flags[TypeH] || family == QLatin1String("H"))
         return BootFrames::syncTag("HC32MCU_TARVOLIN");
-    if (bootloaderTypeFlags[TypeA] || family == QLatin1String("A"))
+    if (flags[TypeA] || family == QLatin1String("A"))
         return BootFrames::syncTag("AT32MCU_TARVOLIN");
-    if (bootloaderTypeFlags[TypeATU] || family == QLatin1String("ATU"))
+    if (flags[TypeATU] || family == QLatin1String("ATU"))
         return BootFrames::syncTag("AT32UU7_TARVOLIN");
     return BootFrames::syncTag("IMU_ARRAY_UPDATE");
 }
@@ -567,7 +567,8 @@ int UpgradeDriver::upload_k500(const QString &, const QString &path)
         imageFile.close();
         return r;
     }
-    const QByteArray tag = chooseTag(family);
+    const QByteArray tag =
+        chooseTag(family, bootloaderTypeFlags, uploaderSettings.adapterSelfUpgrade.load() != 0);
     auto sendTag = [&] {
         for (int i = 0; i < 10; ++i) {
             write(tag);

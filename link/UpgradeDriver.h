@@ -48,6 +48,10 @@ public:
                      uint16_t cm6);
     void Send_UserConfig(uint8_t cmd, float param, short rev1, uint8_t rev2);
 
+    // The sync tag for an image family, the bootloader types seen (G, A, H, ATU
+    // flags) and the adapter self-upgrade option.
+    static QByteArray chooseTag(const QString &family, const uint8_t flags[4], bool adapterSelfUpgrade);
+
     bool isActive() const { return m_active; }
     enum TypeFlag { TypeG = 0, TypeA = 1, TypeH = 2, TypeATU = 3 };
     uint8_t typeFlag(int which) const { return bootloaderTypeFlags[which]; }
@@ -82,7 +86,6 @@ private:
     void restoreAdapterRate();
     bool openImage(const QString &path);
     int familyCheck(QString &family);
-    QByteArray chooseTag(const QString &family) const;
     static QString rateFromReply(const QString &reply);
 
     WorkerThread *m_link;

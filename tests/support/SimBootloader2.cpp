@@ -21,7 +21,7 @@ uint32_t readLe32(const QByteArray &b, int at)
 } // namespace
 
 SimBootloader2::SimBootloader2(const QByteArray &tag, const QByteArray &banner, const QByteArray &key)
-    : m_tag(tag), m_banner(banner), m_key(key)
+    : m_tag(tag), m_banner(banner), m_key(key), m_tagged(tag.isEmpty())
 {
 }
 

@@ -17,7 +17,7 @@
 class SimBootloader2 : public SimLineDevice
 {
 public:
-    // key: the image key the module shares with the host.
+    // key: the image key the module shares with the host. An empty tag: awake from the start.
     SimBootloader2(const QByteArray &tag, const QByteArray &banner, const QByteArray &key);
 
     void onHostBytes(const QByteArray &bytes, uint32_t baud) override;
