@@ -14,6 +14,7 @@ namespace Ui {
 class MainWindow;
 }
 class QFrame;
+class QValidator;
 class LayoutScaler;
 class WorkerThread;
 class AHRS_Dlg;
@@ -97,6 +98,7 @@ private:
     void disconnectLink();
     void stopRecording();
     void applyBaudValidator();
+    void setBaudEditable(bool editable);
     void placeLines(float sx, float sy);
     bool recordLabelClicked();
     // Ends the link for good when the program closes: pending bytes are read
@@ -125,6 +127,7 @@ private:
     Factory_835_Dlg *m_835;
     AdditionalDlg *m_additional;
     bool customBaudSelected = false;
+    QValidator *m_baudValidator = nullptr;
     bool m_showRepoVersion = false;
     PageWiring::Report m_lastWiring;
 };

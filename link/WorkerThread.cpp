@@ -32,7 +32,10 @@ WorkerThread *createWorkerThread(const QString &portName, uint32_t baud)
     QObject::connect(thread, &QThread::finished, thread, &QThread::quit);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QObject::connect(worker, &WorkerThread::deleteObjAndNewNext, thread, &QThread::quit);
-    QObject::connect(worker, &WorkerThread::deleteObjAndNewNext, worker, &QObject::deleteLater);
+    // Deleted when its thread has finished, never earlier: the teardown request
+    // can arrive while a slot waits in a nested event loop, and a deleteLater()
+    // made there would run in the slot's next wait, under the slot's feet.
+    QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     return worker;
 }
 
@@ -236,7 +239,9 @@ void WorkerThread::do_file_recording(QString path, int on, int startDelaySecs, i
         delete recordFile;
     }
     recordFile = new QFile(path, this);
-    if (!recordFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: every chunk read goes to the file at once, so the file always
+    // holds what was received and a crash loses nothing already read.
+    if (!recordFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         qDebug() << "Open file failed." << recordFile->errorString();
         // Nothing could be written: say so and leave the recording state off, so
         // the window does not show a recording that does not exist.

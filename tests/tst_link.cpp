@@ -222,17 +222,16 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         link.run([w = link.worker, path] { w->do_file_recording(path, 1, 1, 2); });
-        // Nothing during the first second of delay.
-        QTest::qWait(600);
-        QCOMPARE(QFileInfo(path).size(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(link.logsWith(LogLabel::RecordEnded) == QStringList{"1"}, 6000);
         QVERIFY(clock.elapsed() >= 2000);
         QCOMPARE(int(recordingActive), 0);
         link.run([w = link.worker, path] { w->do_file_recording(path, 0, 0, 0); });
         QTest::qWait(200);
         const qint64 size = QFileInfo(path).size();
-        // About two seconds of a 54-byte frame at 200/s, never all of it.
-        QVERIFY2(size > 54 * 100 && size < 54 * 200 * 4, qPrintable(QString::number(size)));
+        // The window is counted in whole seconds of the clock, so a delay of one
+        // second ends at the next whole second; then two seconds of 54-byte
+        // frames at 200/s are recorded, not all the stream sent meanwhile.
+        QVERIFY2(size > 54 * 200 * 17 / 10 && size < 54 * 200 * 23 / 10, qPrintable(QString::number(size)));
     }
 
     void recordFileThatCannotOpen()
