@@ -138,6 +138,18 @@ private slots:
 
         src.seek(0);
         QVERIFY(!cipherDevice(src, dst, QByteArray(16, 'k'), true).ok);
+
+        // A device that fills up.
+        QFile full(QStringLiteral("/dev/full"));
+        if (full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            QBuffer big;
+            big.setData(pattern(100000));
+            big.open(QIODevice::ReadOnly);
+            const CipherRun f = cipherDevice(big, full, kFipsKey, true);
+            QVERIFY(!f.ok);
+            QVERIFY(f.error.startsWith(QStringLiteral("写入文件失败")));
+            QVERIFY(f.systemError != 0);
+        }
     }
 
     void family_data()

@@ -55,29 +55,10 @@ FirmwareUploader::~FirmwareUploader()
 
 void FirmwareUploader::connectControls()
 {
-    const auto u = Qt::UniqueConnection;
-    connect(ui->pushButton_uploader_open_file, &QPushButton::clicked, this,
-            &FirmwareUploader::on_pushButton_uploader_open_file_clicked, u);
-    connect(ui->pushButton_uploader_auto_start, &QPushButton::clicked, this,
-            &FirmwareUploader::on_pushButton_uploader_auto_start_clicked, u);
-    connect(ui->pushButton_uploader_cancel, &QPushButton::clicked, this,
-            &FirmwareUploader::on_pushButton_uploader_cancel_clicked, u);
-    connect(ui->pushButton_set_baudrate_can, &QPushButton::clicked, this,
-            &FirmwareUploader::on_pushButton_set_baudrate_can_clicked, u);
-    connect(ui->pushButton_test_get_firmware_info, &QPushButton::clicked, this,
-            &FirmwareUploader::on_pushButton_test_get_firmware_info_clicked, u);
-    connect(ui->pushButton_crypt_open_file, &QPushButton::clicked, this,
-            &FirmwareUploader::on_pushButton_crypt_open_file_clicked, u);
-    connect(ui->pushButton_crypt, &QPushButton::clicked, this, &FirmwareUploader::on_pushButton_crypt_clicked, u);
-    connect(ui->pushButton_crc_open_file, &QPushButton::clicked, this,
-            &FirmwareUploader::on_pushButton_crc_open_file_clicked, u);
-    connect(ui->pushButton_crc, &QPushButton::clicked, this, &FirmwareUploader::on_pushButton_crc_clicked, u);
-    connect(ui->checkBox_CAN_self_upload, &QCheckBox::clicked, this,
-            &FirmwareUploader::on_checkBox_CAN_self_upload_clicked, u);
+    // The form's setup already ties every on_<widget>_clicked slot to its
+    // widget, once; only the compatible-mode box has a slot of another name.
     connect(ui->checkBox_upload_compatible_mode, &QCheckBox::clicked, this,
-            &FirmwareUploader::on_checkBox_upload_compatible_mode, u);
-    connect(ui->checkBox_upload_k500_can, &QCheckBox::clicked, this,
-            &FirmwareUploader::on_checkBox_upload_k500_can_clicked, u);
+            &FirmwareUploader::on_checkBox_upload_compatible_mode, Qt::UniqueConnection);
 }
 
 void FirmwareUploader::init_uploader()

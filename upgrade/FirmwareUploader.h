@@ -35,6 +35,10 @@ public:
     static constexpr int32_t kInfoCm5 = 31000;
     static constexpr int32_t kInfoCm6 = 31001;
 
+    // Connected by hand: as a slot its name would send the form's automatic
+    // connection looking for a signal "mode".
+    void on_checkBox_upload_compatible_mode(bool checked);
+
     // The six lines of a firmware-information record (214 bytes).
     static QString firmwareInfoText(const uint8_t *record);
 
@@ -59,7 +63,6 @@ public slots:
     void init_uploader();
     void rev_send_firmware_info();
     void rev_log_from_worker(uint8_t label, QString text);
-    void on_checkBox_upload_compatible_mode(bool checked);
     void rev_upgradeProgressChanged(int value);
     void on_checkBox_upload_k500_can_clicked(bool checked);
     void init_auto_resize();
