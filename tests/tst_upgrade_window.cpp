@@ -101,7 +101,8 @@ private slots:
 
     void cancelDuringReboot()
     {
-        SimBootloader2 bl("GD32MCU_TARVOLIN", "GD32_UPLOADER", testKey());
+        // No banner: the link reads for the full two seconds after the reboot.
+        SimBootloader2 bl("GD32MCU_TARVOLIN", QByteArray(), testKey());
         SimPtyLine line(&bl);
         QVERIFY(line.start());
         const QString path = writeFile(m_dir.filePath(QStringLiteral("imu.firmware")), encryptedImage(plainImage(256, 0, 2)));
@@ -109,8 +110,8 @@ private slots:
         QVERIFY(w.open(line.portName()));
         w.setImage(path);
         w.start();
-        // The cancel button is enabled once the link reports the start, which
-        // is right after the reboot set; press it during the following reads.
+        // The cancel button is enabled once the link reports the start, right
+        // after the reboot set; it is pressed during the reads that follow.
         QTRY_VERIFY_WITH_TIMEOUT(w.running(), 5000);
         w.cancel();
         QVERIFY(w.waitEnded());
