@@ -8,6 +8,7 @@
 #include "LinkState.h"
 #include "LogLabel.h"
 #include "MessageLayouts.h"
+#include "ParamExchange.h"
 #include "PortLatency.h"
 #include "UpgradeDriver.h"
 
@@ -40,7 +41,8 @@ WorkerThread *createWorkerThread(const QString &portName, uint32_t baud)
 }
 
 WorkerThread::WorkerThread(const QString &portName, uint32_t baud)
-    : m_portName(portName), m_baud(baud), m_rx(FrameReceiver::LengthRule::NonZero, &badFrameCount)
+    : m_portName(portName), m_baud(baud), m_rx(FrameReceiver::LengthRule::NonZero, &badFrameCount),
+      m_params(new ParamExchange(*this))
 {
 }
 
@@ -48,6 +50,7 @@ WorkerThread::~WorkerThread()
 {
     if (recordFile)
         recordFile->close();
+    delete m_params;
 }
 
 bool WorkerThread::portIsOpen() const
@@ -64,11 +67,68 @@ void WorkerThread::auto_log_imu(uint8_t)
 {
 }
 
-// Not yet carried by this link: the requests are accepted and dropped.
-void WorkerThread::on_send_commond(int, QString) {}
-void WorkerThread::set_user_param(QList<float>) {}
-void WorkerThread::set_normal_param_one_param_by_ui(float, uint32_t) {}
-void WorkerThread::gyro_calib_result_read() {}
+// --- parameter exchange (sequences in ParamExchange) ----------------------
+
+void WorkerThread::on_send_commond(int cmd_id, QString m_filePath)
+{
+    switch (cmd_id) {
+    case 3: m_params->retestRequest(); return;
+    case 4: m_params->exportRequest(false); return;
+    case 5: m_params->screeningFlags(); break;
+    case 6: m_params->exportRequest(true); return;
+    default: break;
+    }
+    on_send_commond_user(cmd_id, m_filePath);
+}
+
+void WorkerThread::on_send_commond_user(int cmd_id, QString)
+{
+    if (cmd_id == 1)
+        m_params->userWrite();
+    else if (cmd_id == 2)
+        m_params->userRead();
+}
+
+void WorkerThread::set_user_param(QList<float> params)
+{
+    m_params->writeTable(params);
+}
+
+uint8_t WorkerThread::read_normal_param_one_param(uint32_t index)
+{
+    return m_params->readOne(index);
+}
+
+uint8_t WorkerThread::set_normal_param_one_param(float param, uint32_t index)
+{
+    return m_params->setOne(param, index);
+}
+
+uint8_t WorkerThread::set_normal_param_one_param_by_ui(float param, uint32_t index)
+{
+    return m_params->setOneByUi(param, index);
+}
+
+void WorkerThread::gyro_calib_result_read()
+{
+    m_params->gyroCalibRead();
+}
+
+void WorkerThread::data_extraction_param()
+{
+    m_params->handleFrame(m_rx.id(), m_rx.payload(), m_rx.length());
+}
+
+void WorkerThread::setPortReadsByEvent(bool on)
+{
+    if (!serialPort)
+        return;
+    if (on)
+        connect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate, Qt::UniqueConnection);
+    else
+        disconnect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate);
+}
+
 
 // --- firmware upgrade -----------------------------------------------------
 
@@ -338,6 +398,7 @@ void WorkerThread::Send_QString_times(QString str)
 
 void WorkerThread::data_extraction()
 {
+    data_extraction_param();
     const uint16_t id = m_rx.id();
     const uint8_t *p = m_rx.payload();
     const size_t n = m_rx.length();

@@ -16,6 +16,7 @@
 class QFile;
 class QTimer;
 class LinkSerialPort;
+class ParamExchange;
 class PortLatency;
 class UpgradeDriver;
 
@@ -50,6 +51,11 @@ public:
 
     // Feeds a received chunk to the receiver (what readDate does per byte).
     void feedReceiver(const uint8_t *data, size_t count);
+
+    // Parameter exchange: the state it keeps, and the switch with which the
+    // table write takes the port's reads into its own hands.
+    ParamExchange &params() { return *m_params; }
+    void setPortReadsByEvent(bool on);
 
 signals:
     void signal_send_835e_imu_screening();
@@ -99,8 +105,12 @@ public slots:
     // pages are wired to them at every connect.
     void on_send_commond(int cmd_id, QString m_filePath);
     void set_user_param(QList<float> params);
-    void set_normal_param_one_param_by_ui(float param, uint32_t index);
+    uint8_t set_normal_param_one_param_by_ui(float param, uint32_t index);
     void gyro_calib_result_read();
+    void on_send_commond_user(int cmd_id, QString m_filePath);
+    uint8_t read_normal_param_one_param(uint32_t index);
+    uint8_t set_normal_param_one_param(float param, uint32_t index);
+    void data_extraction_param();
     void upload(QString baud, QString filePath);
     void set_usb_to_can_baudrate(uint32_t baud);
 
@@ -127,6 +137,7 @@ private:
     uint32_t m_exportExpectedChunk = 0;
     uint32_t m_exportReceivedChunk = 0;
     uint32_t m_exportReceivedWords = 0;
+    ParamExchange *m_params = nullptr;
 
     // Firmware upgrade: the steps live in UpgradeDriver, which polls the port
     // itself while it runs.

@@ -302,7 +302,8 @@ private slots:
             uint32_t crc = crc32Update(1, reinterpret_cast<const uint8_t *>(files[i].constData()), L.dataBytes);
             if (i == 1)
                 crc ^= 1;
-            std::memcpy(files[i].data() + L.dataBytes, &crc, 4);
+            for (int k = 0; k < 4; ++k)
+                files[i][int(L.dataBytes) + k] = char((crc >> (8 * k)) & 0xFF);
         }
         WorkerThread w(QString(), 0);
         QSignalSpy sent(&w, &WorkerThread::signal_sendWriteToSerialPortData);

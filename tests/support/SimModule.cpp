@@ -83,6 +83,7 @@ SimModule::SimModule(uint32_t baud)
         m_imuRecords.append(statusRecord(defaultImuStatus(i)));
         m_imuCounters.append(0);
     }
+    m_paramRam = m_paramFlash = defaultParamTable();
 }
 
 SimModule::~SimModule()
@@ -241,6 +242,8 @@ void SimModule::handleFrame(uint16_t id, const QByteArray &payload)
         return;
 
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (handleParamLocked(cmd))
+        return;
     switch (id) {
     case kIdentityRequest:
         ++m_identityRequests;
@@ -938,4 +941,284 @@ SimImuStatus SimModule::defaultImuStatus(int imu)
     s.hardwareVer = 2;
     s.sn = QByteArray("SIMIMU") + QByteArray::number(imu).rightJustified(2, '0');
     return s;
+}
+
+// ---------------------------------------------------------------- parameters
+
+namespace {
+
+struct ExportGeometry {
+    int slotSize;
+    int lastChunk;
+};
+ExportGeometry exportGeometry(bool calib)
+{
+    return calib ? ExportGeometry{20184, 157} : ExportGeometry{5904, 46};
+}
+
+} // namespace
+
+QVector<float> SimModule::defaultParamTable()
+{
+    QVector<float> t(kParamEntries, 0.0f);
+    t[0] = 20240101;  // software version
+    t[1] = 3;         // hardware version
+    t[2] = 7;         // parameter version
+    t[3] = 115200;    // baud
+    t[5] = 10;        // automatic gyro-bias removal on
+    t[8] = 0.00123f;  // gyro biases
+    t[9] = -0.000456f;
+    t[10] = 1.5e-5f;
+    t[16] = 0.1f;
+    t[17] = -0.2f;
+    t[18] = 0.3f;
+    t[21] = 100;      // ODR
+    t[25] = 1;        // AHRS stream at start
+    t[31] = 0x23;     // filters
+    t[34] = 5;
+    t[40] = 3.14159274f;
+    t[100] = 100;     // an entry whose value collides with the check's ack value
+    t[126] = paramTableCrc(t);
+    return t;
+}
+
+float SimModule::paramTableCrc(const QVector<float> &entries)
+{
+    uint8_t bytes[126 * 4] = {};
+    for (int i = 0; i < 126 && i < entries.size(); ++i)
+        std::memcpy(bytes + 4 * i, &entries[i], 4);
+    const uint32_t crc = crc32Update(1, bytes, sizeof bytes);
+    float f;
+    std::memcpy(&f, &crc, 4);
+    return f;
+}
+
+void SimModule::setParamTable(const QVector<float> &entries)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paramRam = entries;
+    m_paramRam.resize(kParamEntries);
+    m_paramFlash = m_paramRam;
+}
+
+QVector<float> SimModule::paramTable() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_paramRam;
+}
+
+QVector<float> SimModule::paramFlash() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_paramFlash;
+}
+
+int SimModule::paramStores() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_paramStores;
+}
+
+int SimModule::paramEntryWrites(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_paramWrites.find(index);
+    return it == m_paramWrites.end() ? 0 : it->second;
+}
+
+void SimModule::setParamAckDrop(int index, int times)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paramAckDrops[index] = times;
+}
+
+void SimModule::setParamCorruptEntry(int index)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paramCorrupt = index;
+}
+
+void SimModule::setParamStoreConfirm(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paramStoreConfirm = on;
+}
+
+void SimModule::setRetestBlock(const QVector<uint32_t> &words)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_retestBlock = words;
+}
+
+QVector<uint32_t> SimModule::sealRetestBlock(QVector<uint32_t> words, int lengthBytes)
+{
+    const int n = lengthBytes / 4;
+    words.resize(n);
+    if (n == 0)
+        return words;
+    words[0] = (words[0] & 0xFFFF0000u) | uint32_t(lengthBytes & 0xFFFF);
+    words[n - 1] = crc32Update(1, reinterpret_cast<const uint8_t *>(words.constData()), uint32_t(4 * (n - 1)));
+    return words;
+}
+
+QByteArray SimModule::sealExportFile(bool calib, const QByteArray &content)
+{
+    const int size = exportGeometry(calib).slotSize;
+    QByteArray f = content.left(size - 4);
+    f.append(QByteArray(size - f.size(), '\0'));
+    put16(f, 0, uint16_t(size));
+    const uint32_t crc = crc32Update(1, reinterpret_cast<const uint8_t *>(f.constData()), uint32_t(size - 4));
+    put32(f, size - 4, crc);
+    return f;
+}
+
+void SimModule::setExportFiles(bool calib, const QVector<QByteArray> &slotFiles)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QVector<QByteArray> &files = m_exportFiles[calib ? 1 : 0];
+    files = slotFiles;
+    files.resize(16);
+}
+
+void SimModule::sendTableEntryLocked(uint32_t index)
+{
+    QByteArray p(12, '\0');
+    float v = index < uint32_t(m_paramRam.size()) ? m_paramRam[int(index)] : 0.0f;
+    if (int(index) == m_paramCorrupt)
+        v = v * 2.0f + 1.0f;
+    putF(p, 0, v);
+    put32(p, 8, index);
+    queueFrameLocked(30000, p);
+}
+
+void SimModule::sendExportChunkLocked(bool calib, uint32_t chunk)
+{
+    const QVector<QByteArray> &files = m_exportFiles[calib ? 1 : 0];
+    const ExportGeometry g = exportGeometry(calib);
+    QByteArray p(2145, '\0');
+    int detected = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        const QByteArray file = slot < files.size() ? files.at(slot) : QByteArray();
+        const int at = 134 * slot;
+        put32(p, at + 128, chunk);
+        if (file.isEmpty()) {
+            put16(p, at + 132, 0);
+            continue;
+        }
+        ++detected;
+        const int from = int(chunk) * 128;
+        const int bytes = std::max(0, std::min(128, g.slotSize - from));
+        std::memcpy(p.data() + at, file.constData() + from, size_t(bytes));
+        put16(p, at + 132, uint16_t(bytes / 4));
+    }
+    p[2144] = char(detected);
+    queueFrameLocked(calib ? 25016 : 25017, p);
+}
+
+bool SimModule::handleParamLocked(const HostCommand &cmd)
+{
+    auto ack = [this](uint16_t value) {
+        QByteArray p(4, '\0');
+        put16(p, 0, 30004);
+        put16(p, 2, value);
+        queueFrameLocked(30013, p);
+    };
+    auto writeEntry = [&](uint32_t index, float value) {
+        if (index >= uint32_t(kParamEntries))
+            return;
+        m_paramRam[int(index)] = value;
+        ++m_paramWrites[int(index)];
+        auto drop = m_paramAckDrops.find(int(index));
+        if (drop != m_paramAckDrops.end() && drop->second != 0) {
+            if (drop->second > 0)
+                --drop->second;
+            return;
+        }
+        ack(uint16_t(index));
+    };
+    auto store = [&](uint16_t ackValue) {
+        if (!m_paramStoreConfirm)
+            return;
+        m_paramFlash = m_paramRam;
+        ++m_paramStores;
+        ack(ackValue);
+    };
+
+    if (!cmd.isLong) {
+        // The host's acknowledgement of a table entry paces a table read.
+        if (cmd.id == 30013 && cmd.payload.size() == 4 && m_tablePass >= 0) {
+            const uint16_t value = uint16_t(uint8_t(cmd.payload[2]) | uint8_t(cmd.payload[3]) << 8);
+            if (value == m_tablePass) {
+                m_tablePassTime = Clock::now();
+                if (m_tablePass + 1 < kParamEntries)
+                    sendTableEntryLocked(uint32_t(++m_tablePass));
+                else
+                    m_tablePass = -1;
+            }
+        }
+        return cmd.id == 30013;
+    }
+    switch (cmd.id) {
+    case 5:
+        store(1);
+        return true;
+    case 6:
+        sendTableEntryLocked(cmd.cm3);
+        return true;
+    case 14:
+    case 30004:
+        writeEntry(cmd.cm3, cmd.cm1);
+        return true;
+    case 30000:
+        // Repeated requests while a read is under way (the page sends three)
+        // do not restart it; a stalled one restarts after a second.
+        if (m_tablePass >= 0 && Clock::now() - m_tablePassTime < std::chrono::seconds(1))
+            return true;
+        m_tablePass = 0;
+        m_tablePassTime = Clock::now();
+        sendTableEntryLocked(0);
+        return true;
+    case 30002: {
+        const int n = m_retestBlock.size();
+        for (int start = 0; start < n; start += 64) {
+            const int count = std::min(64, n - start);
+            QByteArray p(262, '\0');
+            for (int k = 0; k < count; ++k)
+                put32(p, 4 * k, m_retestBlock[start + k]);
+            put32(p, 256, uint32_t(start));
+            put16(p, 260, uint16_t(count));
+            queueFrameLocked(174, p);
+        }
+        return true;
+    }
+    case 30009:
+        store(300);
+        return true;
+    case 30011:
+    {
+        // Bitwise: the CRC word need not be a number as a float.
+        const float crc = paramTableCrc(m_paramRam);
+        if (std::memcmp(&crc, &m_paramRam[126], 4) == 0)
+            ack(100);
+    }
+        return true;
+    case 25016:
+    case 25017: {
+        const bool calib = cmd.id == 25016;
+        int &next = m_exportChunk[calib ? 1 : 0];
+        const int last = exportGeometry(calib).lastChunk;
+        if (cmd.cm1 == 0.0f) { // the request
+            next = 0;
+            sendExportChunkLocked(calib, 0);
+        } else if (next >= 0 && int(cmd.cm2) == next) { // the host's acknowledgement of a chunk
+            if (next < last)
+                sendExportChunkLocked(calib, uint32_t(++next));
+            else
+                next = -1;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
 }

@@ -100,6 +100,34 @@ public:
     void setImuCounter(int imu, uint16_t counter);
     uint16_t imuCounter(int imu) const;
 
+    // --- Parameter table: 127 floats, entry 126 the CRC-32 (seed 1) of entries
+    // 0..125. RAM is what reads and writes work on; flash changes only with a
+    // store (30009 for the table, 5 for the user parameters).
+    static constexpr int kParamEntries = 127;
+    static QVector<float> defaultParamTable();                 // with a valid entry 126
+    static float paramTableCrc(const QVector<float> &entries); // over entries 0..125
+    void setParamTable(const QVector<float> &entries);         // RAM and flash, as given
+    QVector<float> paramTable() const;
+    QVector<float> paramFlash() const;
+    int paramStores() const;       // confirmed stores so far (table and user)
+    int paramEntryWrites(int index) const; // writes (30004 or 14) that reached the entry
+    // The acknowledgement of writes to `index` is left out `times` times (-1: always).
+    void setParamAckDrop(int index, int times);
+    // Reports of `index` go out with a value that differs from the table (-1: none).
+    void setParamCorruptEntry(int index);
+    // Off: stores are neither done nor acknowledged.
+    void setParamStoreConfirm(bool on);
+    // The retest block sent as messages 174 on command 30002.
+    void setRetestBlock(const QVector<uint32_t> &words);
+    // Builds a block of `lengthBytes` (a multiple of 4) from `words`, with its
+    // length in the low 16 bits of word 0 and its CRC in the last word.
+    static QVector<uint32_t> sealRetestBlock(QVector<uint32_t> words, int lengthBytes);
+    // The files of the parameter exports (25016 calibration, 25017 retest): per
+    // IMU slot the file's bytes, empty for a slot without an IMU. Each file is
+    // padded to its slot size and sealed (length at 0, CRC at the end).
+    void setExportFiles(bool calib, const QVector<QByteArray> &slotFiles);
+    static QByteArray sealExportFile(bool calib, const QByteArray &content);
+
     // --- Output
     void sendFrame(uint16_t id, const QByteArray &payload);
     void injectRaw(const QByteArray &bytes);
@@ -154,6 +182,9 @@ private:
     void queueLocked(const QByteArray &bytes);
     void queueFrameLocked(uint16_t id, const QByteArray &payload);
     void startStreamLocked(SimStream kind);
+    bool handleParamLocked(const HostCommand &cmd);
+    void sendTableEntryLocked(uint32_t index);
+    void sendExportChunkLocked(bool calib, uint32_t chunk);
     uint32_t uptimeMsLocked() const;
     template <typename Pred>
     bool waitWithEvents(int timeoutMs, Pred pred);
@@ -201,6 +232,20 @@ private:
     QVector<QByteArray> m_imuRecords;
     QVector<uint16_t> m_imuCounters;
     uint32_t m_noise = 0x9E3779B9u;
+
+    // Parameters
+    QVector<float> m_paramRam;
+    QVector<float> m_paramFlash;
+    int m_paramStores = 0;
+    std::map<int, int> m_paramWrites;
+    std::map<int, int> m_paramAckDrops;
+    int m_paramCorrupt = -1;
+    bool m_paramStoreConfirm = true;
+    int m_tablePass = -1; // index of the entry last sent in a table read, -1 idle
+    Clock::time_point m_tablePassTime;
+    QVector<uint32_t> m_retestBlock;
+    QVector<QByteArray> m_exportFiles[2]; // [0] retest, [1] calibration
+    int m_exportChunk[2] = {-1, -1};
 
     // Output
     QByteArray m_out;

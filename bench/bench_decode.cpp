@@ -1,0 +1,184 @@
+// Throughput of the recording decoder, printed as figures (not a test):
+//  - a plain read-and-CRC pass over each recording (1 MiB reads, crc32Update)
+//  - the decoder with its output formatting off (frames found and checked only)
+//  - the full decode into a text file,
+// for a 256 MiB recording of message 2 frames under decode type 0 and one of
+// 46772 board frames under type 4, all in MB/s of input. The first rows of
+// the type 0 text are checked against C's printf formatting.
+#include "Crc.h"
+#include "FrameCodec.h"
+#include "RecordingDecoder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kRecordingBytes = uint64_t(256) << 20;
+
+uint32_t nextRandom(uint32_t &x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// Frames of one id with varied float payloads up to kRecordingBytes.
+bool writeRecording(const QString &path, uint16_t id, uint16_t payloadLength, uint64_t &frames)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    std::vector<uint8_t> payload(payloadLength), frame(payloadLength + FrameCodec::kOverhead);
+    std::vector<uint8_t> chunk;
+    chunk.reserve(4 << 20);
+    uint32_t x = 0x12345678u;
+    uint64_t written = 0;
+    frames = 0;
+    while (written + frame.size() <= kRecordingBytes) {
+        const uint32_t t = uint32_t(frames);
+        std::memcpy(payload.data(), &t, 4);
+        for (size_t off = 4; off + 4 <= payload.size(); off += 4) {
+            // Values of the sizes the module sends: small, signed, fractional.
+            const float v = float(int32_t(nextRandom(x) % 2000001u) - 1000000) / float(1u << (nextRandom(x) % 20));
+            std::memcpy(payload.data() + off, &v, 4);
+        }
+        FrameCodec::writeFrame(frame.data(), false, id, payload.data(), payloadLength);
+        chunk.insert(chunk.end(), frame.begin(), frame.end());
+        if (chunk.size() >= (4u << 20)) {
+            if (f.write(reinterpret_cast<const char *>(chunk.data()), qint64(chunk.size())) != qint64(chunk.size()))
+                return false;
+            chunk.clear();
+        }
+        written += frame.size();
+        ++frames;
+    }
+    return f.write(reinterpret_cast<const char *>(chunk.data()), qint64(chunk.size())) == qint64(chunk.size());
+}
+
+double mbps(uint64_t bytes, qint64 ns) { return double(bytes) / 1e6 / (double(ns) / 1e9); }
+
+double readAndCrc(const QString &path, uint64_t &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    std::vector<char> block(1 << 20);
+    uint32_t crc = 1;
+    bytes = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const qint64 n = f.read(block.data(), qint64(block.size()));
+        if (n <= 0)
+            break;
+        crc = crc32Update(crc, reinterpret_cast<const uint8_t *>(block.data()), uint32_t(n));
+        bytes += uint64_t(n);
+    }
+    const qint64 ns = timer.nsecsElapsed();
+    std::printf("    (crc %08x)\n", crc);
+    return mbps(bytes, ns);
+}
+
+double decode(const QString &source, const QString &target, uint16_t type, bool formatting, uint64_t bytes,
+              uint32_t &good, uint64_t &out)
+{
+    RecordingDecoder d;
+    d.setFormatting(formatting);
+    QElapsedTimer timer;
+    timer.start();
+    d.run(source, target, type);
+    const qint64 ns = timer.nsecsElapsed();
+    good = d.goodFrames();
+    out = d.bytesOut();
+    return mbps(bytes, ns);
+}
+
+// The first rows of a type 0 text against printf("%g") of the recording.
+bool checkType0(const QString &source, const QString &text, int rows)
+{
+    QFile in(source), out(text);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray rec = in.read(qint64(rows + 1) * 54);
+    out.readLine(); // header
+    for (int r = 1; r <= rows; ++r) {
+        const char *p = rec.constData() + r * 54 + 6;
+        uint32_t t;
+        std::memcpy(&t, p, 4);
+        char line[512];
+        int n = std::snprintf(line, sizeof line, "%u", t);
+        for (int off : {16, 20, 24, 28, 32, 36, 40, 8, 4, 12}) {
+            float v;
+            std::memcpy(&v, p + off, 4);
+            n += std::snprintf(line + n, sizeof line - size_t(n), ",%g", double(v));
+        }
+        line[n++] = '\n';
+        if (out.readLine() != QByteArray(line, n)) {
+            std::printf("row %d differs\n", r);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+
+    struct Case {
+        const char *name;
+        uint16_t id, length, type;
+    } cases[] = {{"type 0, message 2", 2, 44, 0}, {"type 4, board 46772", 46772, 16680, 4}};
+
+    bool ok = true;
+    for (const Case &c : cases) {
+        const QString src = dir.filePath(QStringLiteral("rec%1.dat").arg(c.type));
+        const QString dst = dir.filePath(QStringLiteral("rec%1.txt").arg(c.type));
+        uint64_t frames = 0, bytes = 0, out = 0;
+        uint32_t good = 0;
+        if (!writeRecording(src, c.id, c.length, frames)) {
+            std::printf("cannot write %s\n", qPrintable(src));
+            return 1;
+        }
+        std::printf("%s: %llu frames, %.1f MiB\n", c.name, (unsigned long long)frames,
+                    double(QFileInfo(src).size()) / 1048576.0);
+        readAndCrc(src, bytes); // warms the page cache
+        const double crc = readAndCrc(src, bytes);
+        const double parse = decode(src, dst, c.type, false, bytes, good, out);
+        std::printf("  read and CRC pass        %8.1f MB/s\n", crc);
+        std::printf("  decoder, no formatting   %8.1f MB/s  (%.0f%% of read and CRC), %u frames\n", parse,
+                    100.0 * parse / crc, good);
+        const double full = decode(src, dst, c.type, true, bytes, good, out);
+        std::printf("  full decode to text      %8.1f MB/s  (%.1f MiB of text), %u frames\n", full,
+                    double(out) / 1048576.0, good);
+        if (good != frames) {
+            std::printf("  FRAME COUNT MISMATCH\n");
+            ok = false;
+        }
+        if (c.type == 0) {
+            const bool same = checkType0(src, dst, 200000);
+            std::printf("  first 200000 rows as printf %%g: %s\n", same ? "identical" : "DIFFERENT");
+            ok = ok && same;
+        }
+        QFile::remove(src);
+        QFile::remove(dst);
+    }
+    return ok ? 0 : 1;
+}

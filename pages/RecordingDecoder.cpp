@@ -1,0 +1,201 @@
+#include "RecordingDecoder.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <vector>
+
+const char *const RecordingDecoder::kStartText = "状态：开始解码";
+const char *const RecordingDecoder::kNoFramesText = "没有解出对应帧，请确认数据文件是否正确";
+
+RecordingDecoder::RecordingDecoder() = default;
+
+int RecordingDecoder::progressPercent(uint64_t n, uint64_t size)
+{
+    if (size == 0)
+        return 100;
+    const float pct = float(n) / float(size) * 100.0f;
+    return pct >= 100.0f ? 100 : int(pct);
+}
+
+void RecordingDecoder::status(const QString &text) const
+{
+    if (m_status)
+        m_status(text);
+}
+
+void RecordingDecoder::beginRun(const QString &target, uint16_t type)
+{
+    if (m_output.isOpen())
+        m_output.close();
+    m_outputPath = target;
+    m_type = type;
+    m_parser.reset();
+    m_format.reset();
+    m_text.clear();
+    m_headerWritten = false;
+    m_writeFailed = false;
+    m_bytesOut = 0;
+}
+
+bool RecordingDecoder::openOutput()
+{
+    m_output.setFileName(m_outputPath);
+    // Old contents of the target go: a shorter decode leaves nothing behind.
+    if (m_output.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    qDebug() << "打不开文件" << m_outputPath << m_output.errorString();
+    return false;
+}
+
+void RecordingDecoder::writeText()
+{
+    if (m_text.empty())
+        return;
+    if (!m_writeFailed && m_output.isOpen()) {
+        const qint64 n = m_output.write(m_text.data(), qint64(m_text.size()));
+        if (n != qint64(m_text.size()) || !m_output.flush()) {
+            qDebug() << "decode output write failed" << m_output.errorString();
+            m_writeFailed = true;
+        } else {
+            m_bytesOut += uint64_t(n);
+        }
+    }
+    m_text.clear();
+}
+
+bool RecordingDecoder::finishOutput()
+{
+    writeText();
+    return !m_writeFailed;
+}
+
+bool RecordingDecoder::feedByte(uint8_t byte)
+{
+    return m_parser.feedByte(byte);
+}
+
+void RecordingDecoder::handleFrame()
+{
+    if (!m_formatting)
+        return;
+    if (!m_headerWritten) {
+        // The first good frame only decides the header.
+        qDebug() << "decode_data_type" << m_type;
+        if (!DecodeOutputFormat::isKnownType(m_type)) {
+            m_headerWritten = true;
+            return;
+        }
+        if (!openOutput())
+            return; // the next good frame tries again
+        DecodeOutputFormat::appendHeader(m_text, m_type, m_parser.id());
+        m_headerWritten = true;
+        writeText();
+        return;
+    }
+    if (!DecodeOutputFormat::isKnownType(m_type) || m_writeFailed)
+        return;
+    if (m_format.appendRow(m_text, m_type, m_parser.id(), m_parser.payload(), m_parser.length()) &&
+        m_text.size() >= kFlushBytes)
+        writeText();
+}
+
+void RecordingDecoder::writeInsRow()
+{
+    m_format.appendInsRow(m_text);
+    writeText();
+}
+
+RecordingDecoder::Outcome RecordingDecoder::run(const QString &source, const QString &target, uint16_t type)
+{
+    m_stop = false;
+    const QFileInfo sourceInfo(source);
+    if (source.isEmpty() || !sourceInfo.exists()) {
+        status(QStringLiteral("打不开文件，源文件不存在，请重新选择源文件！"));
+        return Outcome::SourceMissing;
+    }
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists() && targetInfo.canonicalFilePath() == sourceInfo.canonicalFilePath()) {
+        status(QStringLiteral("状态：目标文件不能是源文件，请另选目标文件"));
+        return Outcome::SameFile;
+    }
+    // Read-only: a write-protected recording decodes, and nothing here can
+    // change or create the source.
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        status(QStringLiteral("打不开文件，请检查数据文件是否存在且可读！"));
+        return Outcome::SourceUnreadable;
+    }
+
+    beginRun(target, type);
+    status(QString::fromUtf8(kStartText));
+    const uint64_t size = uint64_t(in.size());
+
+    std::vector<uint8_t> block(1 << 20);
+    uint64_t n = 0;
+    int lastProgress = -1;
+    Outcome outcome = Outcome::Done;
+    for (;;) {
+        if (m_stop) {
+            outcome = Outcome::Stopped;
+            break;
+        }
+        const qint64 got = in.read(reinterpret_cast<char *>(block.data()), qint64(block.size()));
+        if (got <= 0)
+            break;
+        const uint8_t *p = block.data();
+        size_t left = size_t(got);
+        while (left > 0) {
+            bool ready = false;
+            const size_t used = m_parser.feed(p, left, ready);
+            // Progress every 1000 bytes, as n / size in percent truncated.
+            const uint64_t before = n;
+            n += used;
+            if (m_progress && size > 0) {
+                // Checked every 1000 bytes, sent when the value moves: a fast
+                // run over gigabytes would otherwise queue millions of equal
+                // values on the page.
+                for (uint64_t mark = (before / 1000 + 1) * 1000; mark <= n; mark += 1000) {
+                    const int pct = progressPercent(mark, size);
+                    if (pct != lastProgress) {
+                        lastProgress = pct;
+                        m_progress(pct);
+                    }
+                }
+            }
+            p += used;
+            left -= used;
+            if (ready)
+                handleFrame();
+        }
+        if (m_writeFailed) {
+            outcome = Outcome::TargetFailed;
+            break;
+        }
+    }
+    in.close();
+    if (!finishOutput())
+        outcome = Outcome::TargetFailed;
+    m_output.close();
+
+    if (outcome == Outcome::Stopped)
+        return outcome;
+    if (outcome == Outcome::TargetFailed) {
+        status(QStringLiteral("状态：解码失败，写入目标文件出错：%1").arg(m_outputPath));
+        return outcome;
+    }
+    if (m_progress)
+        m_progress(100);
+    if (m_parser.goodFrames() == 0) {
+        status(QString::fromUtf8(kNoFramesText));
+        return Outcome::NoFrames;
+    }
+    if (m_formatting && !m_headerWritten) {
+        status(QStringLiteral("状态：解码失败，打不开目标文件：%1").arg(m_outputPath));
+        return Outcome::TargetFailed;
+    }
+    status(QStringLiteral("状态：解码完成，解码误码数：%1,解码成功数：%2")
+               .arg(m_parser.crcErrors())
+               .arg(m_parser.goodFrames()));
+    return Outcome::Done;
+}
