@@ -39,7 +39,7 @@ public:
     int readByteTimeout(uint8_t *byte, int timeoutMs);
     int readWordTimeout(uint32_t *word);
 
-    // Reply readers (Part of the driver's shared steps).
+    // Reply readers: wait for the first bytes, then take what is there.
     void readReplyAndDetectBootloader(int timeoutMs);
     void detectBootloaderType(int timeoutMs);
 
