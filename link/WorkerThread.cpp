@@ -10,6 +10,7 @@
 #include "MessageLayouts.h"
 #include "ParamExchange.h"
 #include "PortLatency.h"
+#include "UpgradeDriver.h"
 
 #include <QDebug>
 #include <QFile>
@@ -128,8 +129,31 @@ void WorkerThread::setPortReadsByEvent(bool on)
         disconnect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate);
 }
 
-void WorkerThread::upload(QString, QString) {}
-void WorkerThread::set_usb_to_can_baudrate(uint32_t) {}
+
+// --- firmware upgrade -----------------------------------------------------
+
+void WorkerThread::runUpgradeStep(const std::function<void(UpgradeDriver &)> &step)
+{
+    if (!m_upgrade)
+        m_upgrade.reset(new UpgradeDriver(this));
+    // The steps read the port themselves; the decoder's reader stays off
+    // meanwhile and is back for whatever follows.
+    const bool attached = serialPort
+        && disconnect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate);
+    step(*m_upgrade);
+    if (attached && serialPort)
+        connect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate, Qt::UniqueConnection);
+}
+
+void WorkerThread::upload(QString baud, QString filePath)
+{
+    runUpgradeStep([&](UpgradeDriver &d) { d.upload(baud, filePath); });
+}
+
+void WorkerThread::set_usb_to_can_baudrate(uint32_t baud)
+{
+    runUpgradeStep([&](UpgradeDriver &d) { d.set_usb_to_can_baudrate(baud); });
+}
 
 // --- open, detect, close --------------------------------------------------
 
@@ -378,6 +402,8 @@ void WorkerThread::data_extraction()
     const uint16_t id = m_rx.id();
     const uint8_t *p = m_rx.payload();
     const size_t n = m_rx.length();
+    if (m_upgrade)
+        m_upgrade->bootloaderReply(id, p, n);
     const size_t need = requiredPayloadLength(id);
     if (need == 0 || n < need)
         return; // unknown id, or a frame too short for its layout

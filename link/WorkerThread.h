@@ -10,12 +10,15 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class QFile;
 class QTimer;
 class LinkSerialPort;
 class ParamExchange;
 class PortLatency;
+class UpgradeDriver;
 
 class WorkerThread : public QObject
 {
@@ -135,6 +138,16 @@ private:
     uint32_t m_exportReceivedChunk = 0;
     uint32_t m_exportReceivedWords = 0;
     ParamExchange *m_params = nullptr;
+
+    // Firmware upgrade: the steps live in UpgradeDriver, which polls the port
+    // itself while it runs.
+    friend class UpgradeDriver;
+    std::unique_ptr<UpgradeDriver> m_upgrade;
+
+public:
+    // Runs one upgrade step (link thread) with the decoder's reader detached
+    // from the port for its duration.
+    void runUpgradeStep(const std::function<void(UpgradeDriver &)> &step);
 };
 
 // Builds a worker for a port and rate (0 = automatic detection) with its own

@@ -1,0 +1,3 @@
+#include "UploaderSettings.h"
+
+UploaderSettings uploaderSettings;
