@@ -230,20 +230,29 @@ void SimModule::handleFrame(uint16_t id, const QByteArray &payload)
         std::lock_guard<std::mutex> lock(m_mutex);
         cmd.timeMs = uptimeMsLocked();
         ++m_hostFrames;
+        handler = m_handler;
+    }
+    // Without the lock, so that the handler can use the public methods.
+    if (!(handler && handler(cmd, *this))) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!handleParamLocked(cmd))
+            handleBuiltInLocked(cmd);
+    }
+    // Counted once its effect is in place: whoever waits for a command also
+    // sees what it did (a stopped stream, a queued answer).
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (cmd.isLong) {
             m_commands.append(cmd);
             ++m_commandCounts[id];
         }
-        handler = m_handler;
     }
     m_changed.notify_all();
-    // Without the lock, so that the handler can use the public methods.
-    if (handler && handler(cmd, *this))
-        return;
+}
 
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (handleParamLocked(cmd))
-        return;
+void SimModule::handleBuiltInLocked(const HostCommand &cmd)
+{
+    const uint16_t id = cmd.id;
     switch (id) {
     case kIdentityRequest:
         ++m_identityRequests;

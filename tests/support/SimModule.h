@@ -183,6 +183,7 @@ private:
     void queueFrameLocked(uint16_t id, const QByteArray &payload);
     void startStreamLocked(SimStream kind);
     bool handleParamLocked(const HostCommand &cmd);
+    void handleBuiltInLocked(const HostCommand &cmd);
     void sendTableEntryLocked(uint32_t index);
     void sendExportChunkLocked(bool calib, uint32_t chunk);
     uint32_t uptimeMsLocked() const;
