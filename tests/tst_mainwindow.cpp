@@ -439,11 +439,16 @@ void TestMainWindow::wiringOverSeveralConnects()
     // Only the current worker hears the window; the old ones were torn down.
     QPointer<WorkerThread> current = w.worker();
     QVERIFY(current);
+    sim->clearCommands();
     QCOMPARE(ReceiverCount::of(&w, SIGNAL(signal_closePort())), 1);
     QSignalSpy starts(&w, &MainWindow::cmd_start);
     QTest::mouseClick(child<QPushButton>(&w, "pushButton_test"), Qt::LeftButton);
     QCOMPARE(starts.count(), 1);
     QCOMPARE(starts.at(0).at(0).toUInt(), 0u);
+    // And the module hears the stream start once, not once per past connect.
+    QVERIFY(sim->waitForCommand(SimModule::kStreamCommand, 2000));
+    QTest::qWait(300);
+    QCOMPARE(sim->commandCount(SimModule::kStreamCommand), 1);
     disconnectWindow(w);
 }
 
