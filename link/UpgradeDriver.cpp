@@ -714,29 +714,9 @@ int UpgradeDriver::verifyV2(uint32_t size)
         sized = askSize();
     if (!sized)
         return kCancelled;
-    const uint32_t remoteSize = blValue;
-    if (remoteSize > kMaxFlashSize) {
-        log(QStringLiteral("模块报告的固件大小超出范围：%1").arg(remoteSize));
-        return kWrongReply;
-    }
-
-    const FirmwareKeyResult key = firmwareImageKey();
-    if (!key.ok) {
-        log(key.error);
-        return kWrongReply;
-    }
-    ScratchFile copy(QStringLiteral("test1.firmware"));
-    const CipherRun run = decryptFirmwareFile(imageFile, copy, key.key);
-    if (!run.ok) {
-        log(run.error);
-        return -(run.systemError ? run.systemError : EIO);
-    }
-    int readError = 0;
-    const uint32_t crc = paddedImageCrc(copy.file(), size, remoteSize, &readError);
-    if (readError) {
-        copy.remove();
-        return -readError;
-    }
+    uint32_t crc = 0;
+    if (const int r = plainImageCrc(QStringLiteral("test1.firmware"), size, blValue, &crc))
+        return r;
     blCrcAck = 0;
     for (int i = 0; i < 10; ++i) {
         pause(20);
@@ -744,12 +724,35 @@ int UpgradeDriver::verifyV2(uint32_t size)
     }
     pause(1000);
     readReplyAndDetectBootloader(1000);
-    copy.remove();
     qDebug() << "image crc" << crc << "module crc" << blCrcAck;
     if (crc != blCrcAck)
         return kCrcMismatch;
     progress(100);
     return 0;
+}
+
+// The CRC the bootloader must report: over the decrypted image, padded to the
+// size the bootloader says it holds. The plain copy lives only for this call.
+int UpgradeDriver::plainImageCrc(const QString &scratchName, uint32_t size, uint32_t remoteSize, uint32_t *crc)
+{
+    if (remoteSize > kMaxFlashSize) {
+        log(QStringLiteral("模块报告的固件大小超出范围：%1").arg(remoteSize));
+        return kWrongReply;
+    }
+    const FirmwareKeyResult key = firmwareImageKey();
+    if (!key.ok) {
+        log(key.error);
+        return kWrongReply;
+    }
+    ScratchFile copy(scratchName);
+    const CipherRun run = decryptFirmwareFile(imageFile, copy, key.key);
+    if (!run.ok) {
+        log(run.error);
+        return -(run.systemError ? run.systemError : EIO);
+    }
+    int readError = 0;
+    *crc = paddedImageCrc(copy.file(), size, remoteSize, &readError);
+    return readError ? -readError : 0;
 }
 
 // ------------------------------------------------------------------ first generation
@@ -932,26 +935,9 @@ int UpgradeDriver::verifyV1(uint32_t size)
     writeRaw(0x20);
     if (r != 0)
         return r;
-    if (remoteSize > kMaxFlashSize) {
-        log(QStringLiteral("模块报告的固件大小超出范围：%1").arg(remoteSize));
-        return kWrongReply;
-    }
-    const FirmwareKeyResult key = firmwareImageKey();
-    if (!key.ok) {
-        log(key.error);
-        return kWrongReply;
-    }
-    ScratchFile copy(QStringLiteral("test.firmware"));
-    const CipherRun run = decryptFirmwareFile(imageFile, copy, key.key);
-    if (!run.ok) {
-        log(run.error);
-        return -(run.systemError ? run.systemError : EIO);
-    }
-    int readError = 0;
-    const uint32_t crc = paddedImageCrc(copy.file(), size, remoteSize, &readError);
-    copy.remove();
-    if (readError)
-        return -readError;
+    uint32_t crc = 0;
+    if (const int e = plainImageCrc(QStringLiteral("test.firmware"), size, remoteSize, &crc))
+        return e;
     write(QByteArray("\x29\x20", 2));
     uint32_t remoteCrc = 0;
     r = readWordTimeout(&remoteCrc);

@@ -8,17 +8,6 @@
 
 using namespace UpgradeRig;
 
-namespace {
-struct V2Line {
-    SimBootloader2 bl;
-    SimPtyLine line;
-    explicit V2Line(const QByteArray &tag = "GD32MCU_TARVOLIN", const QByteArray &banner = "GD32_UPLOADER")
-        : bl(tag, banner, testKey()), line(&bl)
-    {
-    }
-};
-} // namespace
-
 class TestBootloaderV2 : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // The device link against the simulated module on a pseudo-terminal: opening,
 // automatic baud detection, the decoded stream, faulty frames on the line,
 // recording, the repeated senders and a port closed in the middle of a wait.
+#include "LinkRig.h"
 #include "LinkState.h"
 #include "LogLabel.h"
 #include "SimModule.h"
@@ -13,40 +14,16 @@
 
 namespace {
 
-// A link worker in its own thread, built and torn down as the window does it.
-struct LinkUnderTest {
-    WorkerThread *worker = nullptr;
-    QPointer<QThread> thread;
-    std::unique_ptr<QSignalSpy> logs, opened, received, written, version;
+struct LinkUnderTest : LinkRig {
+    std::unique_ptr<QSignalSpy> opened, received, written, version;
 
-    LinkUnderTest(const QString &port, uint32_t baud)
+    LinkUnderTest(const QString &port, uint32_t baud) : LinkRig(port, baud)
     {
-        worker = createWorkerThread(port, baud);
-        thread = worker->thread();
-        logs.reset(new QSignalSpy(worker, &WorkerThread::signal_log));
         opened.reset(new QSignalSpy(worker, &WorkerThread::signal_connectIsSuccess));
         received.reset(new QSignalSpy(worker, &WorkerThread::signal_sendSerialPortData));
         written.reset(new QSignalSpy(worker, &WorkerThread::signal_sendWriteToSerialPortData));
         version.reset(new QSignalSpy(worker, &WorkerThread::signal_sendVersionValue));
-        thread->start();
-    }
-    ~LinkUnderTest()
-    {
-        emit worker->deleteObjAndNewNext();
-        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
-    }
-    template <typename F>
-    void run(F &&f)
-    {
-        QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::QueuedConnection);
-    }
-    QStringList logsWith(int label) const
-    {
-        QStringList out;
-        for (const auto &a : *logs)
-            if (a.at(0).toInt() == label)
-                out << a.at(1).toString();
-        return out;
+        start();
     }
     QByteArray bytesReceived() const
     {
@@ -59,13 +36,7 @@ struct LinkUnderTest {
 
 QByteArray pattern(int size)
 {
-    QByteArray b(size, 0);
-    uint32_t x = 12345;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
+    return lcgPattern(size, 12345);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "DeviceParamTable.h"
 #include "INS_Dlg.h"
 #include "InstrumentDlg.h"
+#include "LinkRig.h"
 #include "LinkState.h"
 #include "NineIMUDlg.h"
 #include "QADI.h"
@@ -136,20 +137,8 @@ StreamCommand startOn(uint32_t index)
 }
 
 // The real link worker in its thread, fed by the simulated module.
-struct Link {
-    WorkerThread *worker = nullptr;
-    QPointer<QThread> thread;
-    explicit Link(const QString &port)
-    {
-        worker = createWorkerThread(port, 115200);
-        thread = worker->thread();
-    }
-    void start() { thread->start(); }
-    ~Link()
-    {
-        emit worker->deleteObjAndNewNext();
-        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
-    }
+struct Link : LinkRig {
+    explicit Link(const QString &port) : LinkRig(port, 115200) {}
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // check and store (and their failures), single entries, the user parameter
 // sequences and the retest block.
 #include "DeviceParamTable.h"
+#include "LinkRig.h"
 #include "LinkState.h"
 #include "LogLabel.h"
 #include "ParamExchange.h"
@@ -18,40 +19,14 @@
 
 namespace {
 
-struct Link {
-    WorkerThread *worker = nullptr;
-    QPointer<QThread> thread;
-    std::unique_ptr<QSignalSpy> logs, table;
+struct Link : LinkRig {
+    std::unique_ptr<QSignalSpy> table;
 
-    explicit Link(const QString &port)
+    explicit Link(const QString &port) : LinkRig(port, 115200)
     {
-        worker = createWorkerThread(port, 115200);
-        thread = worker->thread();
-        logs.reset(new QSignalSpy(worker, &WorkerThread::signal_log));
         table.reset(new QSignalSpy(worker, &WorkerThread::signal_send_normal_param));
-        QSignalSpy opened(worker, &WorkerThread::signal_connectIsSuccess);
-        thread->start();
-        opened.wait(5000);
+        startAndWaitOpen();
     }
-    ~Link()
-    {
-        emit worker->deleteObjAndNewNext();
-        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
-    }
-    template <typename F>
-    void run(F &&f)
-    {
-        QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::QueuedConnection);
-    }
-    QStringList logsWith(int label) const
-    {
-        QStringList out;
-        for (const auto &a : *logs)
-            if (a.at(0).toInt() == label)
-                out << a.at(1).toString();
-        return out;
-    }
-    bool logged(int label, const QString &text) const { return logsWith(label).contains(text); }
 };
 
 bool sameBits(float a, float b)

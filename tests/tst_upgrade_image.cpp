@@ -5,6 +5,7 @@
 #include "FirmwareCipher.h"
 #include "FirmwareImage.h"
 #include "FirmwareImageKey.h"
+#include "TestPattern.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,12 +19,7 @@ const QByteArray kFipsKey = QByteArray::fromHex("000102030405060708090a0b0c0d0e0
 
 QByteArray pattern(int size, uint32_t seed = 7)
 {
-    QByteArray b(size, 0);
-    for (int i = 0; i < size; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        b[i] = char(seed >> 24);
-    }
-    return b;
+    return lcgPattern(size, seed);
 }
 
 QByteArray cipher(const QByteArray &in, const QByteArray &key, bool encrypt)

@@ -7,6 +7,7 @@
 #include "LinkState.h"
 #include "LogLabel.h"
 #include "SimBootImage.h"
+#include "TestPattern.h"
 #include "UploaderSettings.h"
 
 #include <QCheckBox>
@@ -65,13 +66,7 @@ void answerNextDialog(const QString &path, QString *messageText = nullptr)
 
 QByteArray pattern(int size)
 {
-    QByteArray b(size, 0);
-    uint32_t x = 4711;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
+    return lcgPattern(size, 4711);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

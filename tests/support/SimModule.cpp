@@ -1,6 +1,7 @@
 #include "SimModule.h"
 
 #include "Crc.h"
+#include "SimPty.h"
 #include "SimPtySpeed.h"
 
 #include <QCoreApplication>
@@ -9,9 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -97,17 +96,9 @@ bool SimModule::start()
         return true;
     int master = -1;
     int slave = -1;
-    char name[128] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+    QString name;
+    if (!openRawPty(&master, &slave, &name))
         return false;
-    termios t {};
-    if (tcgetattr(slave, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
     const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0) {
         ::close(master);
@@ -119,7 +110,7 @@ bool SimModule::start()
         m_master = master;
         m_slave = slave;
         m_wakeFd = wakeFd;
-        m_portName = QString::fromLocal8Bit(name);
+        m_portName = name;
         m_startTime = Clock::now();
         m_out.clear();
         m_outPos = 0;

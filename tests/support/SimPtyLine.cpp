@@ -1,11 +1,9 @@
 #include "SimPtyLine.h"
 
+#include "SimPty.h"
 #include "SimPtySpeed.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 SimPtyLine::SimPtyLine(SimLineDevice *device) : m_device(device)
@@ -26,23 +24,15 @@ SimPtyLine::~SimPtyLine()
 
 bool SimPtyLine::start()
 {
-    char name[128] = {};
+    QString name;
     int master = -1, slave = -1;
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+    if (!openRawPty(&master, &slave, &name))
         return false;
-    termios t {};
-    if (tcgetattr(slave, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_master = master;
         m_slave = slave;
-        m_portName = QString::fromLocal8Bit(name);
+        m_portName = name;
     }
     m_quit = false;
     m_thread = std::thread(&SimPtyLine::run, this);

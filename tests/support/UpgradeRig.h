@@ -6,6 +6,8 @@
 #include "LinkState.h"
 #include "LogLabel.h"
 #include "SimBootImage.h"
+#include "SimBootloader2.h"
+#include "SimPtyLine.h"
 #include "UpgradeDriver.h"
 #include "WorkerThread.h"
 
@@ -155,6 +157,16 @@ struct Link {
             waitFor([this] { return rec.with(LogLabel::UpgradeState).contains(QStringLiteral("1")); }, timeoutMs);
         QTest::qWait(50);
         return ended;
+    }
+};
+
+// A second-generation bootloader on its own line.
+struct V2Line {
+    SimBootloader2 bl;
+    SimPtyLine line;
+    explicit V2Line(const QByteArray &tag = "GD32MCU_TARVOLIN", const QByteArray &banner = "GD32_UPLOADER")
+        : bl(tag, banner, testKey()), line(&bl)
+    {
     }
 };
 
