@@ -641,6 +641,20 @@ int UpgradeDriver::upload_k500(const QString &, const QString &path)
     return result;
 }
 
+// The next piece of the image. A failed or empty read ends the programming as
+// a failure: the image on the module would be incomplete.
+int UpgradeDriver::readImageChunk(uint8_t *chunk, qint64 want, qint64 *got)
+{
+    *got = imageFile.read(reinterpret_cast<char *>(chunk), want);
+    if (*got < want)
+        log(QStringLiteral("固件文件读取错误"));
+    if (*got < 0)
+        return -systemErrorOf(imageFile);
+    if (*got == 0)
+        return kWrongReply;
+    return 0;
+}
+
 int UpgradeDriver::programV2(uint32_t size)
 {
     log(QStringLiteral("正在升级，请等待"));
@@ -652,16 +666,9 @@ int UpgradeDriver::programV2(uint32_t size)
     while (sent < size) {
         if (!running())
             return kCancelled;
-        const qint64 want = qMin<qint64>(64, qint64(size - sent));
-        const qint64 got = imageFile.read(reinterpret_cast<char *>(chunk), want);
-        if (got < want)
-            log(QStringLiteral("固件文件读取错误"));
-        // A failed or empty read ends the programming as a failure: the image
-        // on the module would be incomplete.
-        if (got < 0)
-            return -systemErrorOf(imageFile);
-        if (got == 0)
-            return kWrongReply;
+        qint64 got = 0;
+        if (const int r = readImageChunk(chunk, qMin<qint64>(64, qint64(size - sent)), &got))
+            return r;
         const QByteArray payload = BootFrames::programPayloadV2(sent, chunk, uint16_t(got));
         FrameCodec::writeFrame(frame, true, BootFrames::kProgramFrameId,
                                reinterpret_cast<const uint8_t *>(payload.constData()), uint16_t(payload.size()));
@@ -895,14 +902,9 @@ int UpgradeDriver::programV1(uint32_t size)
     while (sent < size) {
         if (!running())
             return kCancelled;
-        const qint64 want = qMin<qint64>(128, qint64(size - sent));
-        const qint64 got = imageFile.read(reinterpret_cast<char *>(chunk), want);
-        if (got < want)
-            log(QStringLiteral("固件文件读取错误"));
-        if (got < 0)
-            return -systemErrorOf(imageFile);
-        if (got == 0)
-            return kWrongReply;
+        qint64 got = 0;
+        if (const int r = readImageChunk(chunk, qMin<qint64>(128, qint64(size - sent)), &got))
+            return r;
         sent += uint32_t(got);
         const QByteArray packet = BootFrames::programPacketV1(sent, chunk, uint8_t(got));
         drainPort();

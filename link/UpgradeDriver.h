@@ -36,6 +36,7 @@ public:
     int syncV1();
     int programV1(uint32_t size);
     int verifyV1(uint32_t size);
+    int readImageChunk(uint8_t *chunk, qint64 want, qint64 *got);
     int plainImageCrc(const QString &scratchName, uint32_t size, uint32_t remoteSize, uint32_t *crc);
     int readByteTimeout(uint8_t *byte, int timeoutMs);
     int readWordTimeout(uint32_t *word);

@@ -1,6 +1,7 @@
 // The simulated module against plain host sides of its own: a QSerialPort and a
 // bare termios descriptor on the pty slave.
 #include "Crc.h"
+#include "SimBytes.h"
 #include "SimModule.h"
 
 #include <QElapsedTimer>
@@ -16,44 +17,6 @@
 namespace {
 
 constexpr int kAhrsFrame = 44 + 10;
-
-void put16(QByteArray &b, int at, uint16_t v)
-{
-    b[at] = char(v);
-    b[at + 1] = char(v >> 8);
-}
-
-void put32(QByteArray &b, int at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char(v >> (8 * i));
-}
-
-void putF(QByteArray &b, int at, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    put32(b, at, v);
-}
-
-uint32_t get32(const QByteArray &b, int at)
-{
-    const auto *p = reinterpret_cast<const uint8_t *>(b.constData() + at);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t get16(const QByteArray &b, int at)
-{
-    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
-}
-
-float getF(const QByteArray &b, int at)
-{
-    const uint32_t v = get32(b, at);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 
 // A module frame put together here, independently of the module's own builder.
 QByteArray handFrame(uint16_t id, const QByteArray &payload)

@@ -1,22 +1,15 @@
 #include "SimBootloader2.h"
 
 #include "SimBootImage.h"
+#include "SimBytes.h"
 #include "SimModule.h"
 
 namespace {
 QByteArray le32(uint32_t v)
 {
     QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (8 * i)) & 0xFF);
+    put32(b, 0, v);
     return b;
-}
-uint32_t readLe32(const QByteArray &b, int at)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= uint32_t(uint8_t(b[at + i])) << (8 * i);
-    return v;
 }
 } // namespace
 
@@ -135,7 +128,7 @@ void SimBootloader2::handle(const SimHostParser::Frame &f)
     case 39: {
         if (f.payload.size() != 71)
             break;
-        const uint32_t offset = readLe32(f.payload, 64);
+        const uint32_t offset = get32(f.payload, 64);
         const int len = uint8_t(f.payload[68]) | uint8_t(f.payload[69]) << 8;
         m_offsets.append(offset);
         m_frames.append(f.payload);

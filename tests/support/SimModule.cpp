@@ -1,6 +1,7 @@
 #include "SimModule.h"
 
 #include "Crc.h"
+#include "SimBytes.h"
 #include "SimPty.h"
 #include "SimPtySpeed.h"
 
@@ -25,39 +26,6 @@ constexpr int kBoardHeader = 8;
 constexpr int kBoardTail = 112;
 constexpr int kRecordHead = 32;
 constexpr int kSampleBytes = 28;
-
-void put16(QByteArray &b, int at, uint16_t v)
-{
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
-}
-
-void put32(QByteArray &b, int at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((v >> (8 * i)) & 0xFF);
-}
-
-void putF(QByteArray &b, int at, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    put32(b, at, v);
-}
-
-uint32_t get32(const QByteArray &b, int at)
-{
-    const auto *p = reinterpret_cast<const uint8_t *>(b.constData() + at);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-float getF(const QByteArray &b, int at)
-{
-    const uint32_t v = get32(b, at);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 
 QByteArray frameWithSync(uint8_t s0, uint8_t s1, uint16_t id, const QByteArray &payload)
 {
