@@ -16,6 +16,7 @@
 #include "WorkerThread.h"
 
 #include <QApplication>
+#include <qcustomplot.h>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
@@ -81,6 +82,7 @@ void waitMs(int ms)
 struct Result {
     double cpuPerSec = 0, rss2 = 0, rss10 = 0, rssEnd = 0;
     int frames = 0;
+    int replots = 0;
 };
 
 enum class Page { Ahrs, Instrument, Nine, Ins, LinkOnly };
@@ -118,6 +120,9 @@ Result measure(const QString &self, Page kind, int seconds)
     QObject::connect(worker, &WorkerThread::signal_sendAHRSValue, [&frames] { ++frames; });
     QObject::connect(worker, &WorkerThread::signal_send9IMU, [&frames] { ++frames; });
     QObject::connect(worker, &WorkerThread::signal_gps_from_worker, [&frames] { ++frames; });
+    int replots = 0;
+    for (QCustomPlot *plot : window.findChildren<QCustomPlot *>())
+        QObject::connect(plot, &QCustomPlot::afterReplot, [&replots] { ++replots; });
     waitMs(500); // identity requests
     window.showPage(pageIndex);
     window.findChild<QPushButton *>(QStringLiteral("pushButton_test"))->click();
@@ -125,6 +130,7 @@ Result measure(const QString &self, Page kind, int seconds)
         window.showPage(2); // the AHRS stream goes on, no live page takes it
 
     const double cpu0 = cpuSeconds();
+    const int replots0 = replots;
     QElapsedTimer clock;
     clock.start();
     for (int s = 1; s <= seconds; ++s) {
@@ -137,6 +143,7 @@ Result measure(const QString &self, Page kind, int seconds)
     r.cpuPerSec = (cpuSeconds() - cpu0) / (double(clock.elapsed()) / 1000.0);
     r.rssEnd = rssMiB();
     r.frames = frames;
+    r.replots = replots - replots0;
 
     window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click(); // disconnect
     waitMs(200);
@@ -152,26 +159,33 @@ int main(int argc, char **argv)
     if (argc > 1 && std::string(argv[1]) == "--module")
         return runModule();
     int seconds = 20;
-    if (argc > 2 && std::string(argv[1]) == "--seconds")
-        seconds = std::max(3, std::atoi(argv[2]));
+    std::string only; // "--page AHRS" measures that page alone (for a profiler)
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--seconds")
+            seconds = std::max(3, std::atoi(argv[i + 1]));
+        else if (std::string(argv[i]) == "--page")
+            only = argv[i + 1];
+    }
 
     QApplication app(argc, argv);
     registerLinkMetaTypes();
     latencySetting = 0; // a pseudo-terminal has no FTDI latency
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("live pages, module streaming 1000 frames/s for %d s, offscreen\n", seconds);
-    std::printf("%-10s %10s %12s %10s %10s %10s %10s\n", "page", "frames/s", "CPU/s of 1", "RSS 2s", "RSS 10s",
-                "RSS end", "peak");
+    std::printf("%-10s %10s %10s %12s %10s %10s %10s %10s\n", "page", "frames/s", "replots/s", "CPU/s of 1", "RSS 2s",
+                "RSS 10s", "RSS end", "peak");
     const struct {
         const char *name;
         Page kind;
     } pages[] = {{"AHRS", Page::Ahrs}, {"instrument", Page::Instrument}, {"nine-axis", Page::Nine}, {"INS", Page::Ins}, {"link only", Page::LinkOnly}};
     for (const auto &p : pages) {
+        if (!only.empty() && only != p.name)
+            continue;
         const Result r = measure(self, p.kind, seconds);
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
-        std::printf("%-10s %10.0f %11.1f%% %7.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB\n", p.name,
-                    double(r.frames) / seconds, 100.0 * r.cpuPerSec, r.rss2, r.rss10, r.rssEnd,
+        std::printf("%-10s %10.0f %10.0f %11.1f%% %7.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB\n", p.name,
+                    double(r.frames) / seconds, double(r.replots) / seconds, 100.0 * r.cpuPerSec, r.rss2, r.rss10, r.rssEnd,
                     double(u.ru_maxrss) / 1024.0);
         std::fflush(stdout);
     }
