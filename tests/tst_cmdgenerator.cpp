@@ -355,9 +355,16 @@ void TestCmdGenerator::throughTheWindow()
     QTest::mouseClick(child<QPushButton>(page, "pushButton_test_fasong"), Qt::LeftButton);
     QVERIFY(sim.waitForCommand(6, 3000));
     QCOMPARE(sim.commands().last().cm3, 3000000000u);
-    QTRY_COMPARE_WITH_TIMEOUT(lines(sent).size(), 1, 3000);
-    QCOMPARE(tailOf(kSent, lines(sent).at(0)),
-             toSpacedHex(SimModule::buildHostCommand(6, 0, 0, 3000000000u)));
+    // The module answers command 6 with a table entry, and the link's
+    // acknowledgement of it may already be shown too.
+    const QString command = toSpacedHex(SimModule::buildHostCommand(6, 0, 0, 3000000000u));
+    auto shownAsSent = [&] {
+        for (const QString &l : lines(sent))
+            if (tailOf(kSent, l) == command)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shownAsSent(), 3000);
 
     // What the module sends is shown as received.
     const QByteArray f = SimModule::buildFrame(2, QByteArray(44, '\x11'));

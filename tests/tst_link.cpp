@@ -15,14 +15,14 @@
 namespace {
 
 struct LinkUnderTest : LinkRig {
-    std::unique_ptr<QSignalSpy> opened, received, written, version;
+    std::unique_ptr<ThreadSpy> opened, received, written, version;
 
     LinkUnderTest(const QString &port, uint32_t baud) : LinkRig(port, baud)
     {
-        opened.reset(new QSignalSpy(worker, &WorkerThread::signal_connectIsSuccess));
-        received.reset(new QSignalSpy(worker, &WorkerThread::signal_sendSerialPortData));
-        written.reset(new QSignalSpy(worker, &WorkerThread::signal_sendWriteToSerialPortData));
-        version.reset(new QSignalSpy(worker, &WorkerThread::signal_sendVersionValue));
+        opened.reset(new ThreadSpy(worker, &WorkerThread::signal_connectIsSuccess));
+        received.reset(new ThreadSpy(worker, &WorkerThread::signal_sendSerialPortData));
+        written.reset(new ThreadSpy(worker, &WorkerThread::signal_sendWriteToSerialPortData));
+        version.reset(new ThreadSpy(worker, &WorkerThread::signal_sendVersionValue));
         start();
     }
     QByteArray bytesReceived() const
@@ -73,7 +73,7 @@ private slots:
         s.gyro[1] = 0.5f;
         s.temp = 36.6f;
         sim.setAhrs(s);
-        QSignalSpy ahrs(link.worker, &WorkerThread::signal_sendAHRSValue);
+        ThreadSpy ahrs(link.worker, &WorkerThread::signal_sendAHRSValue);
         link.run([w = link.worker] { w->Send_CMD_LONG(3, 1.0f, 0, 0, 0, 0, 0); });
         QTRY_VERIFY(ahrs.size() >= 20);
         const auto a = ahrs.at(0);
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(sim.start());
         LinkUnderTest link(sim.portName(), 115200);
         QTRY_COMPARE(link.version->size(), 10);
-        QSignalSpy ahrs(link.worker, &WorkerThread::signal_sendAHRSValue);
+        ThreadSpy ahrs(link.worker, &WorkerThread::signal_sendAHRSValue);
         SimAhrsSample s;
         s.temp = 25.0f;
         const QByteArray good = SimModule::ahrsPayload(s, false);

@@ -620,7 +620,7 @@ private slots:
         connect(link.worker, &WorkerThread::signal_sendMavAHRSValue_MAG, &ahrs, &AHRS_Dlg::displayAHRSValue_MAG);
         connect(&ahrs, &AHRS_Dlg::displayInstrument, &instrument, &InstrumentDlg::displayInstrument);
         connect(&instrument, &InstrumentDlg::Send_CMD_LONG_SIGNAL, link.worker, &WorkerThread::Send_CMD_LONG);
-        QSignalSpy opened(link.worker, &WorkerThread::signal_connectIsSuccess);
+        ThreadSpy opened(link.worker, &WorkerThread::signal_connectIsSuccess);
         link.start();
         QTRY_COMPARE(opened.size(), 1);
         instrument.cmd_start(1);
@@ -664,7 +664,7 @@ private slots:
         connect(link.worker, &WorkerThread::signal_gps_from_worker, &insDlg, &INS_Dlg::rev_gps_from_worker);
         connect(&nineDlg, &NineIMUDlg::Send_CMD_LONG_SIGNAL, link.worker, &WorkerThread::Send_CMD_LONG);
         connect(&insDlg, &INS_Dlg::Send_CMD_LONG_SIGNAL, link.worker, &WorkerThread::Send_CMD_LONG);
-        QSignalSpy opened(link.worker, &WorkerThread::signal_connectIsSuccess);
+        ThreadSpy opened(link.worker, &WorkerThread::signal_connectIsSuccess);
         link.start();
         QTRY_COMPARE(opened.size(), 1);
 

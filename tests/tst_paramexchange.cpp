@@ -20,11 +20,11 @@
 namespace {
 
 struct Link : LinkRig {
-    std::unique_ptr<QSignalSpy> table;
+    std::unique_ptr<ThreadSpy> table;
 
     explicit Link(const QString &port) : LinkRig(port, 115200)
     {
-        table.reset(new QSignalSpy(worker, &WorkerThread::signal_send_normal_param));
+        table.reset(new ThreadSpy(worker, &WorkerThread::signal_send_normal_param));
         startAndWaitOpen();
     }
 };
@@ -106,6 +106,7 @@ private slots:
         std::atomic<int> result{-1};
         link.run([w = link.worker, values, &result] { result = w->params().writeTable(values) ? 1 : 0; });
         QTRY_VERIFY_WITH_TIMEOUT(result.load() >= 0, 20000);
+        link.sync();
         QCOMPARE(result.load(), 1);
         QCOMPARE(link.logsWith(LogLabel::ParamTable).last(), kWriteOk);
         const QVector<float> ram = sim.paramTable();
@@ -133,6 +134,7 @@ private slots:
         QTRY_VERIFY(link.logged(LogLabel::ParamTable, QStringLiteral("已发送参数:3/127")));
         link.run([w = link.worker] { w->closePort(); });
         QTRY_VERIFY_WITH_TIMEOUT(result.load() >= 0, 3000);
+        link.sync();
         QCOMPARE(result.load(), 0);
         QVERIFY(link.logsWith(LogLabel::ParamTable).last().startsWith(QStringLiteral("参数写入flash失败：串口已关闭")));
         QCOMPARE(sim.paramStores(), 0);
@@ -164,6 +166,7 @@ private slots:
         std::atomic<int> result{-1};
         link.run([w = link.worker, values, &result] { result = w->params().writeTable(values) ? 1 : 0; });
         QTRY_VERIFY_WITH_TIMEOUT(result.load() >= 0, 30000);
+        link.sync();
         QCOMPARE(result.load(), 0);
         const QStringList lines = link.logsWith(LogLabel::ParamTable);
         QCOMPARE(lines.last(), last);

@@ -19,11 +19,11 @@
 namespace {
 
 struct Link : LinkRig {
-    std::unique_ptr<QSignalSpy> table;
+    std::unique_ptr<ThreadSpy> table;
 
     explicit Link(const QString &port) : LinkRig(port, 115200)
     {
-        table.reset(new QSignalSpy(worker, &WorkerThread::signal_send_normal_param));
+        table.reset(new ThreadSpy(worker, &WorkerThread::signal_send_normal_param));
         startAndWaitOpen();
     }
 };
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(link.logsWith(LogLabel::UserParam).first(), QStringLiteral("开始设置"));
         QCOMPARE(sim.paramTable().at(114), 88.0f);
 
-        QSignalSpy k500(link.worker, &WorkerThread::signal_send_k500_test);
+        ThreadSpy k500(link.worker, &WorkerThread::signal_send_k500_test);
         link.run([w = link.worker] { w->gyro_calib_result_read(); });
         QTRY_COMPARE_WITH_TIMEOUT(k500.size(), 3, 5000);
         QCOMPARE(link.logsWith(ParamLabel::GyroBiasZ), QStringList{QStringLiteral("1.5e-05")});

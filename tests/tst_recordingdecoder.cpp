@@ -6,6 +6,7 @@
 #include "DecodeOutputFormat.h"
 #include "RecordingDecoder.h"
 #include "SimModule.h"
+#include "ThreadSpy.h"
 #include "WorkerThread_decode.h"
 
 #include <QFile>
@@ -561,9 +562,9 @@ void TestRecordingDecoder::workerThreadRun()
     QPointer<QThread> thread = worker->thread();
     QVERIFY(thread->isRunning());
     QVERIFY(thread != QThread::currentThread());
-    QSignalSpy progress(worker, &WorkerThread_decode::decodeProgressChanged);
-    QSignalSpy log(worker, &WorkerThread_decode::signal_log);
-    QSignalSpy finished(worker, &WorkerThread_decode::decodeFinished);
+    ThreadSpy progress(worker, &WorkerThread_decode::decodeProgressChanged);
+    ThreadSpy log(worker, &WorkerThread_decode::signal_log);
+    ThreadSpy finished(worker, &WorkerThread_decode::decodeFinished);
     QMetaObject::invokeMethod(worker, "do_file_decode", Qt::QueuedConnection, Q_ARG(QString, src),
                               Q_ARG(QString, dir.filePath("w.txt")));
     QVERIFY(finished.wait(10000));

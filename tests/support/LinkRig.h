@@ -2,10 +2,10 @@
 #pragma once
 
 #include "TestPattern.h"
+#include "ThreadSpy.h"
 #include "WorkerThread.h"
 
 #include <QPointer>
-#include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
@@ -15,13 +15,13 @@
 struct LinkRig {
     WorkerThread *worker = nullptr;
     QPointer<QThread> thread;
-    std::unique_ptr<QSignalSpy> logs;
+    std::unique_ptr<ThreadSpy> logs;
 
     LinkRig(const QString &port, uint32_t baud)
     {
         worker = createWorkerThread(port, baud);
         thread = worker->thread();
-        logs.reset(new QSignalSpy(worker, &WorkerThread::signal_log));
+        logs.reset(new ThreadSpy(worker, &WorkerThread::signal_log));
     }
     ~LinkRig()
     {
@@ -34,7 +34,7 @@ struct LinkRig {
     void start() { thread->start(); }
     bool startAndWaitOpen(int timeoutMs = 5000)
     {
-        QSignalSpy opened(worker, &WorkerThread::signal_connectIsSuccess);
+        ThreadSpy opened(worker, &WorkerThread::signal_connectIsSuccess);
         thread->start();
         return opened.wait(timeoutMs);
     }
@@ -43,6 +43,14 @@ struct LinkRig {
     void run(F &&f)
     {
         QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    // Delivers here what the worker has emitted so far: once it has run an
+    // empty call, every earlier signal of its is queued to this thread.
+    void sync()
+    {
+        if (thread && thread->isRunning())
+            QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents();
     }
     QStringList logsWith(int label) const
     {
