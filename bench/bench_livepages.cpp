@@ -27,6 +27,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -115,7 +116,7 @@ Result measure(const QString &self, Page kind, int seconds)
         std::fprintf(stderr, "link did not open\n");
         return r;
     }
-    int frames = 0;
+    std::atomic<int> frames{0}; // counted in the link's thread
     WorkerThread *worker = window.worker();
     QObject::connect(worker, &WorkerThread::signal_sendAHRSValue, [&frames] { ++frames; });
     QObject::connect(worker, &WorkerThread::signal_send9IMU, [&frames] { ++frames; });
