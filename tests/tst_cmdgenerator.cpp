@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "SerialPortDlg.h"
 #include "SimModule.h"
+#include "WindowRig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -331,15 +332,7 @@ void TestCmdGenerator::throughTheWindow()
     w.showPage(3);
     auto *page = qobject_cast<CMD_GenerateDlg *>(w.page(3));
     QVERIFY(page);
-    auto *ports = child<QComboBox>(&w, "comboBox_serial");
-    int item = -1;
-    for (int i = 0; i < ports->count(); ++i)
-        if (ports->itemText(i).startsWith(sim.portName() + ' '))
-            item = i;
-    QVERIFY(item >= 0);
-    ports->setCurrentIndex(item);
-    QTest::mouseClick(child<QPushButton>(&w, "pushButton_connect"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[0].load()), 1, 5000);
+    QVERIFY(connectWindowTo(w, sim.portName()));
     QVERIFY(sim.waitForFlush(3000));
     QTest::qWait(300); // identity answers are in
 

@@ -8,6 +8,7 @@
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SimModule.h"
+#include "WindowRig.h"
 #include "WorkerThread_decode.h"
 
 #include <QComboBox>
@@ -340,15 +341,7 @@ void TestDecodePage::recordAndDecodeThroughTheWindow()
     MainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    auto *ports = child<QComboBox>(&w, "comboBox_serial");
-    int item = -1;
-    for (int i = 0; i < ports->count(); ++i)
-        if (ports->itemText(i).startsWith(sim.portName() + ' '))
-            item = i;
-    QVERIFY(item >= 0);
-    ports->setCurrentIndex(item);
-    QTest::mouseClick(child<QPushButton>(&w, "pushButton_connect"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[0].load()), 1, 5000);
+    QVERIFY(connectWindowTo(w, sim.portName()));
     QVERIFY(sim.waitForFlush(3000));
     QTest::qWait(300);
 

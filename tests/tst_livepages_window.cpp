@@ -7,6 +7,7 @@
 #include "QADI.h"
 #include "QCompass.h"
 #include "SimModule.h"
+#include "WindowRig.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -53,15 +54,7 @@ private slots:
         appSettings()->setValue(QStringLiteral("serial_port/baudrate"), 5);
         window.reset(new MainWindow);
         window->show();
-        auto *ports = child<QComboBox>(window.get(), "comboBox_serial");
-        int item = -1;
-        for (int i = 0; i < ports->count(); ++i)
-            if (ports->itemText(i).startsWith(sim->portName() + QLatin1Char(' ')))
-                item = i;
-        QVERIFY(item >= 0);
-        ports->setCurrentIndex(item);
-        QTest::mouseClick(child<QPushButton>(window.get(), "pushButton_connect"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[0].load()), 1, 5000);
+        QVERIFY(connectWindowTo(*window, sim->portName()));
     }
     void cleanupTestCase()
     {

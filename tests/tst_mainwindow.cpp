@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "SimModule.h"
 #include "WorkerThread.h"
+#include "WindowRig.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -73,14 +74,6 @@ void answerNextDialog(const QString &path, QString *messageText = nullptr,
             modal->close();
         }
     });
-}
-
-int portItem(QComboBox *ports, const QString &path)
-{
-    for (int i = 0; i < ports->count(); ++i)
-        if (ports->itemText(i).startsWith(path + QLatin1Char(' ')))
-            return i;
-    return -1;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "SimModule.h"
 #include "UserParamDlg.h"
+#include "WindowRig.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -66,15 +67,7 @@ private slots:
         m_window.reset(new MainWindow);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        auto *ports = child<QComboBox>(m_window.get(), "comboBox_serial");
-        int item = -1;
-        for (int i = 0; i < ports->count(); ++i)
-            if (ports->itemText(i).startsWith(m_sim->portName() + QLatin1Char(' ')))
-                item = i;
-        QVERIFY(item >= 0);
-        ports->setCurrentIndex(item);
-        QTest::mouseClick(child<QPushButton>(m_window.get(), "pushButton_connect"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[0].load()), 1, 5000);
+        QVERIFY(connectWindowTo(*m_window, m_sim->portName()));
         QVERIFY(m_window->lastWiring().failed.isEmpty());
     }
     void cleanup()

@@ -7,6 +7,7 @@
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "UpgradeRig.h"
+#include "WindowRig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,18 +41,9 @@ struct Window {
         portConnectedFlag[0] = 0;
         window.reset(new MainWindow);
         window->show();
-        auto *ports = widget<QComboBox>(window.get(), "comboBox_serial");
-        int item = -1;
-        for (int i = 0; i < ports->count(); ++i)
-            if (ports->itemText(i).startsWith(port))
-                item = i;
-        if (item < 0)
-            return false;
-        ports->setCurrentIndex(item);
         auto *baud = widget<QComboBox>(window.get(), "comboBox_baud");
         baud->setCurrentIndex(baud->findText(baudText));
-        widget<QPushButton>(window.get(), "pushButton_connect")->click();
-        if (!waitFor([] { return portConnectedFlag[0].load() == 1; }, 5000))
+        if (!connectWindowTo(*window, port))
             return false;
         page = window->findChild<FirmwareUploader *>();
         QTest::qWait(300); // the identity requests of the new link
