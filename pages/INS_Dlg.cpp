@@ -162,7 +162,7 @@ void INS_Dlg::flushFixLabels()
 {
     m_fixFlush->stop();
     m_fixLabels.due(m_plot.now()); // restarts the interval
-    const FixValues &f = m_fix;
+    const GnssInsValues &f = m_fix;
     if (m_gpsPending) {
         ui->label_ins_debug_gps_2->setText(QString::number(f.itow));
         ui->label_ins_debug_gps_3->setText(QString::number(f.revc_time_us));

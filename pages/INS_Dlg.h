@@ -1,6 +1,7 @@
 // 组合导航 page: the INS/GNSS debug record in labels and three scrolling plots,
 // and three debug actions written through parameter 114.
 #pragma once
+#include "MessageLayouts.h"
 #include "ScrollingPlot.h"
 
 #include <QTimer>
@@ -59,17 +60,7 @@ private:
     // are written at most every 100 ms (a label cannot be read faster, and
     // rewriting them per message costs a repaint each); the newest values are
     // always shown, by the timer if no later message comes.
-    struct FixValues {
-        uint32_t pps_time_us, revc_time_us, itow;
-        uint8_t fixtype, numSV;
-        int32_t lat, lon, alt;
-        float vn, ve, vd, gspeed, headMot, hacc, sacc;
-        uint16_t diff_age;
-        uint32_t drtk_itow;
-        uint8_t drtk_fixtype;
-        float drtk_heading, drtk_heading_std, drtk_pitch, drtk_pitch_std;
-    };
-    FixValues m_fix{};
+    GnssInsValues m_fix{};
     bool m_gpsPending = false;
     bool m_drtkPending = false;
     DecimationClock m_fixLabels{0.1};
