@@ -1,5 +1,7 @@
 #include "ScrollingPlot.h"
 
+#include "PlotLegendItem.h"
+
 #include <qcustomplot.h>
 
 void PlotClock::start()
@@ -73,11 +75,16 @@ void ScrollingPlot::setupPlot(QCustomPlot *plot, const QString &yLabel, double y
         QCPGraph *g = plot->addGraph();
         g->setName(graphNames.at(i));
         g->setPen(QPen(QColor(colours.at(i))));
+        g->removeFromLegend();
+        plot->legend->addItem(new PlotLegendItem(plot->legend, g));
     }
     plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     // Nothing is drawn on the overlay layer; giving it no buffer of its own
     // saves clearing and blending one plot-sized buffer per replot.
     plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    // Repainted with the window's next update rather than at once, so that the
+    // three plots of a refresh reach the screen in one paint pass.
+    plot->setPlottingHint(QCP::phImmediateRefresh, false);
 }
 
 void ScrollingPlot::showSeries(QCustomPlot *plot, int graph, int s) const

@@ -10,8 +10,10 @@
 #include "LinkRig.h"
 #include "LinkState.h"
 #include "NineIMUDlg.h"
+#include "PlotLegendItem.h"
 #include "QADI.h"
 #include "QCompass.h"
+#include "ScrollingPlot.h"
 #include "SimModule.h"
 #include "WorkerThread.h"
 
@@ -149,6 +151,53 @@ class TestLivePages : public QObject
 private slots:
     void initTestCase() { registerLinkMetaTypes(); }
     void init() { setLink(true, 0); }
+
+    // The live plots' legend entries measure a name once; what they lay out and
+    // draw is what the stock entries do, also after a change of name or font.
+    void legendAsStock_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("as set up") << "";
+        QTest::newRow("one selected") << "select";
+        QTest::newRow("renamed") << "rename";
+        QTest::newRow("legend font") << "font";
+        QTest::newRow("icon border") << "border";
+    }
+    void legendAsStock()
+    {
+        QFETCH(QString, change);
+        QCustomPlot ours, stock;
+        for (QCustomPlot *plot : {&ours, &stock}) {
+            plot->resize(370, 300);
+            ScrollingPlot::setupPlot(plot, QStringLiteral("accel"), -2, 2, {"x", "y", "z", "norm"},
+                                     {Qt::red, Qt::blue, Qt::green, Qt::cyan});
+            for (int g = 0; g < 4; ++g)
+                plot->graph(g)->setData({0, 1, 2}, {-1.0 + g, 0.5 * g, 1.5 - g});
+            plot->xAxis->setRange(0, 2);
+        }
+        QVERIFY(dynamic_cast<PlotLegendItem *>(ours.legend->item(0)));
+        stock.legend->clearItems();
+        for (int g = 0; g < 4; ++g)
+            stock.legend->addItem(new QCPPlottableLegendItem(stock.legend, stock.graph(g)));
+        const QImage before = ours.toPixmap().toImage();
+        QCOMPARE(before, stock.toPixmap().toImage());
+
+        for (QCustomPlot *plot : {&ours, &stock}) {
+            if (change == "select")
+                plot->legend->item(1)->setSelected(true);
+            if (change == "rename")
+                plot->graph(2)->setName(QStringLiteral("一个长得多的名字"));
+            if (change == "font")
+                plot->legend->setFont(QFont(plot->legend->font().family(), 14));
+            if (change == "border")
+                plot->legend->setIconBorderPen(QPen(Qt::black, 3));
+        }
+        const QImage after = ours.toPixmap().toImage();
+        QCOMPARE(after, stock.toPixmap().toImage());
+        QCOMPARE(ours.legend->outerRect(), stock.legend->outerRect());
+        if (!change.isEmpty())
+            QVERIFY(after != before);
+    }
 
     void ahrsLabels_data()
     {
