@@ -746,20 +746,21 @@ int UpgradeDriver::plainImageCrc(const QString &scratchName, uint32_t size, uint
         log(QStringLiteral("模块报告的固件大小超出范围：%1").arg(remoteSize));
         return kWrongReply;
     }
-    const FirmwareKeyResult key = firmwareImageKey();
-    if (!key.ok) {
-        log(key.error);
+    const ImageCrcRun run = decryptedImageCrc(imageFile, scratchName, size, remoteSize);
+    switch (run.failure) {
+    case ImageCrcRun::None:
+        *crc = run.crc;
+        return 0;
+    case ImageCrcRun::NoKey:
+        log(run.error);
         return kWrongReply;
-    }
-    ScratchFile copy(scratchName);
-    const CipherRun run = decryptFirmwareFile(imageFile, copy, key.key);
-    if (!run.ok) {
+    case ImageCrcRun::Decrypt:
         log(run.error);
         return -(run.systemError ? run.systemError : EIO);
+    case ImageCrcRun::Read:
+        break;
     }
-    int readError = 0;
-    *crc = paddedImageCrc(copy.file(), size, remoteSize, &readError);
-    return readError ? -readError : 0;
+    return -run.systemError;
 }
 
 // ------------------------------------------------------------------ first generation

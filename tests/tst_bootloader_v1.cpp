@@ -33,12 +33,7 @@ class TestBootloaderV1 : public QObject
     QList<int> m_progress;
 
 private slots:
-    void initTestCase()
-    {
-        registerLinkMetaTypes();
-        qputenv("TARVOLIN_FIRMWARE_KEY", testKey().toHex());
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-    }
+    void initTestCase() { QVERIFY(setUpUpgradeTests(m_dir)); }
     void cleanup() { QCOMPARE(scratchLeft(), QStringList()); }
 
     void program_data()

@@ -14,12 +14,7 @@ class TestBootloaderV2 : public QObject
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase()
-    {
-        registerLinkMetaTypes();
-        qputenv("TARVOLIN_FIRMWARE_KEY", testKey().toHex());
-        QVERIFY(QDir::setCurrent(m_dir.path()));
-    }
+    void initTestCase() { QVERIFY(setUpUpgradeTests(m_dir)); }
     void init() { uploaderSettings.adapterSelfUpgrade = 0; }
     void cleanup() { QCOMPARE(scratchLeft(), QStringList()); }
 

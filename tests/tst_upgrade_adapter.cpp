@@ -17,10 +17,8 @@ class TestUpgradeAdapter : public QObject
 private slots:
     void initTestCase()
     {
-        registerLinkMetaTypes();
         latencySetting = 0;
-        qputenv("TARVOLIN_FIRMWARE_KEY", testKey().toHex());
-        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QVERIFY(setUpUpgradeTests(m_dir));
     }
     void init()
     {

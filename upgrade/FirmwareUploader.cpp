@@ -350,29 +350,15 @@ QString FirmwareUploader::inv_cipherFile(QString filename)
         m_toolError = QStringLiteral("无法打开文件 %1：%2").arg(filename, imageFile.errorString());
         return QString();
     }
-    const qint64 size = imageFile.size();
-    const FirmwareKeyResult key = firmwareImageKey();
-    if (!key.ok) {
-        imageFile.close();
-        m_toolError = key.error;
-        return QString();
-    }
-    ScratchFile copy(QStringLiteral("test1.firmware"));
-    const CipherRun run = decryptFirmwareFile(imageFile, copy, key.key);
+    const ImageCrcRun run =
+        decryptedImageCrc(imageFile, QStringLiteral("test1.firmware"), uint32_t(imageFile.size()), kCrcToolFillLength);
     imageFile.close();
-    if (!run.ok) {
-        m_toolError = run.error;
+    if (run.failure != ImageCrcRun::None) {
+        m_toolError = run.failure == ImageCrcRun::Read ? QStringLiteral("读取临时文件失败") : run.error;
         return QString();
     }
-    int readError = 0;
-    const uint32_t crc = paddedImageCrc(copy.file(), uint32_t(size), kCrcToolFillLength, &readError);
-    copy.remove();
-    if (readError) {
-        m_toolError = QStringLiteral("读取临时文件失败");
-        return QString();
-    }
-    qDebug() << "sum = " << crc;
-    return QString::number(crc);
+    qDebug() << "sum = " << run.crc;
+    return QString::number(run.crc);
 }
 
 void FirmwareUploader::on_pushButton_crc_clicked()

@@ -160,6 +160,15 @@ struct Link {
     }
 };
 
+// Set-up of an upgrade test program: the link's types registered, the test key
+// in the environment, and the scratch copies in the given working folder.
+inline bool setUpUpgradeTests(const QTemporaryDir &dir)
+{
+    registerLinkMetaTypes();
+    qputenv("TARVOLIN_FIRMWARE_KEY", testKey().toHex());
+    return QDir::setCurrent(dir.path());
+}
+
 // A second-generation bootloader on its own line.
 struct V2Line {
     SimBootloader2 bl;

@@ -2,6 +2,7 @@
 
 #include "Crc.h"
 #include "FirmwareCipher.h"
+#include "FirmwareImageKey.h"
 
 #include <QDebug>
 #include <QFileDevice>
@@ -159,5 +160,31 @@ CipherRun decryptFirmwareFile(QIODevice &src, ScratchFile &target, const QByteAr
         return failed(QStringLiteral("无法创建临时文件："), target.file());
     CipherRun run = cipherDevice(src, target.file(), key, false);
     qDebug() << "file " << target.file().size();
+    return run;
+}
+
+ImageCrcRun decryptedImageCrc(QIODevice &encrypted, const QString &scratchName, uint32_t length, uint32_t fillLimit)
+{
+    ImageCrcRun run;
+    const FirmwareKeyResult key = firmwareImageKey();
+    if (!key.ok) {
+        run.failure = ImageCrcRun::NoKey;
+        run.error = key.error;
+        return run;
+    }
+    ScratchFile copy(scratchName);
+    const CipherRun plain = decryptFirmwareFile(encrypted, copy, key.key);
+    if (!plain.ok) {
+        run.failure = ImageCrcRun::Decrypt;
+        run.error = plain.error;
+        run.systemError = plain.systemError;
+        return run;
+    }
+    int readError = 0;
+    run.crc = paddedImageCrc(copy.file(), length, fillLimit, &readError);
+    if (readError) {
+        run.failure = ImageCrcRun::Read;
+        run.systemError = readError;
+    }
     return run;
 }

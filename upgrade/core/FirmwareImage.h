@@ -64,5 +64,17 @@ private:
 // Decrypts the image held in src (from its start) into the scratch copy.
 CipherRun decryptFirmwareFile(QIODevice &src, ScratchFile &target, const QByteArray &key);
 
+// The CRC a bootloader reports for an encrypted image: the image held in
+// encrypted (from its start) decrypted with the installed key into a scratch
+// copy, which is gone again on return, and hashed as paddedImageCrc does.
+struct ImageCrcRun {
+    enum Failure { None, NoKey, Decrypt, Read } failure = None;
+    uint32_t crc = 0;
+    QString error;       // operator text of a missing key or failed decryption
+    int systemError = 0; // errno-like code of a failed read or write, else 0
+};
+ImageCrcRun decryptedImageCrc(QIODevice &encrypted, const QString &scratchName, uint32_t length,
+                              uint32_t fillLimit);
+
 // The errno-like code behind a QFileDevice error (EIO when unknown).
 int systemErrorOf(const QFileDevice &device);
