@@ -1,0 +1,201 @@
+#include "ProductionRegister.h"
+
+#include "FactorySound.h"
+#include "Helpers.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+
+namespace {
+std::atomic<int> connectionNumber{0};
+
+QString errorText(const QSqlError &e)
+{
+    const QString text = e.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("未知错误") : text;
+}
+} // namespace
+
+ProductionRegister::Presenter ProductionRegister::defaultPresenter()
+{
+    Presenter p;
+    p.notice = [](const QString &text) { showAutoCloseNotice(text); };
+    p.messageBox = [](const QString &title, const QString &text) {
+        QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+    };
+    p.sound = [](const QString &resource) { playFactorySound(resource); };
+    return p;
+}
+
+ProductionRegister::ProductionRegister(const QString &connectionTag, const QString &fileName, const QString &table,
+                                       Policy policy, Presenter presenter)
+    : m_connectionName(connectionTag + QLatin1Char('_') + QString::number(++connectionNumber)),
+      m_fileName(fileName),
+      m_table(table),
+      m_policy(policy),
+      m_presenter(std::move(presenter))
+{
+}
+
+ProductionRegister::~ProductionRegister()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+bool ProductionRegister::fail(const QString &text)
+{
+    m_lastError = text;
+    qWarning().noquote() << m_fileName << text;
+    if (m_presenter.messageBox)
+        m_presenter.messageBox(QStringLiteral("提示"), text);
+    return false;
+}
+
+bool ProductionRegister::ensureOpen()
+{
+    if (m_db.isValid() && m_db.isOpen())
+        return true;
+    // The table name is part of the statements' text; only plain names pass.
+    if (!QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$")).match(m_table).hasMatch())
+        return fail(QStringLiteral("数据库表名无效：%1").arg(m_table));
+    if (!m_db.isValid()) {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        m_db.setDatabaseName(m_fileName);
+    }
+    if (!m_db.open()) {
+        qDebug() << "无法建立数据库连接";
+        return fail(QStringLiteral("无法建立数据库连接：%1\n%2").arg(m_fileName, errorText(m_db.lastError())));
+    }
+    QSqlQuery create(m_db);
+    if (!create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (sn TEXT PRIMARY KEY, result INTEGER)").arg(m_table))) {
+        qDebug().noquote() << "数据库创建错误!" << create.lastError().text();
+        const QString why = errorText(create.lastError());
+        m_db.close();
+        return fail(QStringLiteral("数据库创建错误：%1\n%2").arg(m_fileName, why));
+    }
+    qDebug() << "create table success!";
+    return true;
+}
+
+bool ProductionRegister::setUp()
+{
+    return ensureOpen();
+}
+
+QString ProductionRegister::repeatNotice(const QString &stored, bool passed)
+{
+    if (stored == QLatin1String("1"))
+        return passed ? QStringLiteral("当前SN号已成功测试过，本次仍然成功，但不重复计数")
+                      : QStringLiteral("当前SN号已成功测试过，本次失败不计入");
+    if (stored == QLatin1String("0"))
+        return passed ? QStringLiteral("当前SN号已测试过，但未成功，本次测试成功")
+                      : QStringLiteral("当前SN号已测试过，但之前和本次测试都失败");
+    return QString();
+}
+
+QString ProductionRegister::reminderText(int passed)
+{
+    return QStringLiteral("又测好了完整的100个,当前数量:") + QString::number(passed) + QStringLiteral("，请检查!");
+}
+
+ProductionRegister::SaveOutcome ProductionRegister::save(const QString &sn, bool passed)
+{
+    SaveOutcome out;
+    if (!ensureOpen()) {
+        out.error = m_lastError;
+        return out;
+    }
+
+    QSqlQuery find(m_db);
+    find.prepare(QStringLiteral("SELECT result FROM %1 WHERE sn = ?").arg(m_table));
+    find.addBindValue(sn);
+    if (!find.exec()) {
+        fail(QStringLiteral("数据库查询失败，本次结果未保存：%1\n%2").arg(sn, errorText(find.lastError())));
+        out.error = m_lastError;
+        return out;
+    }
+
+    const int result = passed ? 1 : 0;
+    if (find.next()) {
+        const QString stored = find.value(0).toString();
+        find.finish();
+        bool write = true;
+        if (m_policy == Policy::FirstPassStands) {
+            out.notice = repeatNotice(stored, passed);
+            if (!out.notice.isEmpty() && m_presenter.notice)
+                m_presenter.notice(out.notice);
+            write = passed; // a failure never changes a stored row
+        }
+        if (write) {
+            QSqlQuery update(m_db);
+            update.prepare(QStringLiteral("UPDATE %1 SET result = ? WHERE sn = ?").arg(m_table));
+            update.addBindValue(result);
+            update.addBindValue(sn);
+            if (!update.exec()) {
+                fail(QStringLiteral("数据库更新失败，本次结果未保存：%1\n%2").arg(sn, errorText(update.lastError())));
+                out.error = m_lastError;
+                return out;
+            }
+        }
+    } else {
+        find.finish();
+        QSqlQuery insert(m_db);
+        const QString statement = QStringLiteral("INSERT INTO %1 (sn, result) VALUES (?, ?)").arg(m_table);
+        insert.prepare(statement);
+        insert.addBindValue(sn);
+        insert.addBindValue(result);
+        if (!insert.exec()) {
+            fail(QStringLiteral("数据库写入失败，本次结果未保存：%1\n%2").arg(sn, errorText(insert.lastError())));
+            out.error = m_lastError;
+            return out;
+        }
+        qDebug().noquote() << "保存DB:" << statement << sn << result;
+    }
+    out.saved = true;
+    out.counted = count();
+    if (!out.counted)
+        out.error = m_lastError;
+    return out;
+}
+
+bool ProductionRegister::countRows()
+{
+    QSqlQuery rows(m_db);
+    if (!rows.exec(QStringLiteral("SELECT result FROM %1").arg(m_table)))
+        return fail(QStringLiteral("数据库统计失败：%1\n%2").arg(m_fileName, errorText(rows.lastError())));
+    int total = 0;
+    int passed = 0;
+    while (rows.next()) {
+        ++total;
+        if (rows.value(0).toInt() == 1)
+            ++passed;
+    }
+    m_total = total;
+    m_passed = passed;
+    return true;
+}
+
+bool ProductionRegister::count()
+{
+    if (!ensureOpen() || !countRows())
+        return false;
+    if (m_policy == Policy::FirstPassStands) {
+        qDebug() << "总共个数" << m_total;
+    } else if (m_passed != 0 && m_passed % 100 == 0) {
+        if (m_presenter.messageBox)
+            m_presenter.messageBox(QStringLiteral("提醒"), reminderText(m_passed));
+        if (m_presenter.sound)
+            m_presenter.sound(QString::fromLatin1(kReminderSound));
+    }
+    return true;
+}

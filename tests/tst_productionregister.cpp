@@ -1,0 +1,348 @@
+// The production result register on real SQLite files in a temporary folder:
+// both save policies, the repeat notices, the hundred-pass reminder, serial
+// numbers with SQL punctuation, separate connections of several registers,
+// and failures that reach the operator instead of passing for saved.
+#include "ProductionRegister.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct Heard {
+    QStringList notices;
+    QStringList boxes; // "title|text"
+    QStringList sounds;
+    ProductionRegister::Presenter presenter()
+    {
+        ProductionRegister::Presenter p;
+        p.notice = [this](const QString &t) { notices << t; };
+        p.messageBox = [this](const QString &title, const QString &t) { boxes << title + QLatin1Char('|') + t; };
+        p.sound = [this](const QString &r) { sounds << r; };
+        return p;
+    }
+};
+
+// The stored rows as "sn=result", read through a connection of the test's own.
+QStringList rowsOf(const QString &file, const QString &table)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT sn, result FROM %1 ORDER BY sn").arg(table));
+            while (q.next())
+                rows << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    return rows;
+}
+
+using Policy = ProductionRegister::Policy;
+} // namespace
+
+Q_DECLARE_METATYPE(ProductionRegister::Policy)
+
+class TestProductionRegister : public QObject
+{
+    Q_OBJECT
+private slots:
+    void freshFolderCreatesFileAndTable()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("imu1123.db"));
+        Heard heard;
+        ProductionRegister reg(QStringLiteral("t835"), file, QStringLiteral("imu1123"), Policy::FirstPassStands,
+                               heard.presenter());
+        QVERIFY(reg.setUp());
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(reg.total(), 0); // nothing counted before the first save
+        const auto out = reg.save(QStringLiteral("123456789"), true);
+        QVERIFY(out.saved);
+        QVERIFY(out.counted);
+        QVERIFY(out.error.isEmpty());
+        QCOMPARE(reg.total(), 1);
+        QCOMPARE(reg.passed(), 1);
+        QVERIFY(heard.notices.isEmpty()); // a first test gives no notice
+        QVERIFY(heard.boxes.isEmpty());
+        QCOMPARE(rowsOf(file, QStringLiteral("imu1123")), QStringList{QStringLiteral("123456789=1")});
+    }
+
+    void setUpAgainOnAnExistingTable()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("k500.db"));
+        Heard heard;
+        {
+            ProductionRegister reg(QStringLiteral("k"), file, QStringLiteral("k500"), Policy::FirstPassStands,
+                                   heard.presenter());
+            QVERIFY(reg.setUp());
+            QVERIFY(reg.save(QStringLiteral("A1"), false).saved);
+        }
+        ProductionRegister again(QStringLiteral("k"), file, QStringLiteral("k500"), Policy::FirstPassStands,
+                                 heard.presenter());
+        QVERIFY(again.setUp());
+        QVERIFY(again.setUp()); // running it twice is harmless
+        QVERIFY(heard.boxes.isEmpty());
+        QVERIFY(again.count());
+        QCOMPARE(again.total(), 1);
+        QCOMPARE(again.passed(), 0);
+    }
+
+    // Two results of one serial number in turn, under each policy.
+    void policies_data()
+    {
+        QTest::addColumn<Policy>("policy");
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<bool>("second");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("passed");
+
+        const Policy fp = Policy::FirstPassStands;
+        const Policy lr = Policy::LastResultStands;
+        QTest::newRow("factory: pass then fail keeps the pass")
+            << fp << true << false << "当前SN号已成功测试过，本次失败不计入" << 1 << 1;
+        QTest::newRow("factory: pass then pass counts once")
+            << fp << true << true << "当前SN号已成功测试过，本次仍然成功，但不重复计数" << 1 << 1;
+        QTest::newRow("factory: fail then pass turns it good")
+            << fp << false << true << "当前SN号已测试过，但未成功，本次测试成功" << 1 << 1;
+        QTest::newRow("factory: fail then fail")
+            << fp << false << false << "当前SN号已测试过，但之前和本次测试都失败" << 0 << 0;
+        QTest::newRow("screening: pass then fail turns it bad") << lr << true << false << "" << 0 << 0;
+        QTest::newRow("screening: fail then pass") << lr << false << true << "" << 1 << 1;
+        QTest::newRow("screening: pass then pass") << lr << true << true << "" << 1 << 1;
+    }
+    void policies()
+    {
+        QFETCH(Policy, policy);
+        QFETCH(bool, first);
+        QFETCH(bool, second);
+        QFETCH(QString, notice);
+        QFETCH(int, stored);
+        QFETCH(int, passed);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("r.db"));
+        Heard heard;
+        ProductionRegister reg(QStringLiteral("p"), file, QStringLiteral("reg"), policy, heard.presenter());
+        QVERIFY(reg.setUp());
+        // A second unit keeps the totals honest: only the unit under test moves.
+        QVERIFY(reg.save(QStringLiteral("other"), true).saved);
+        QVERIFY(reg.save(QStringLiteral("SN7"), first).saved);
+        QVERIFY(heard.notices.isEmpty());
+        const auto out = reg.save(QStringLiteral("SN7"), second);
+        QVERIFY(out.saved);
+        QCOMPARE(out.notice, notice);
+        QCOMPARE(heard.notices, notice.isEmpty() ? QStringList() : QStringList{notice});
+        QCOMPARE(reg.total(), 2);
+        QCOMPARE(reg.passed(), 1 + passed);
+        QCOMPARE(reg.failed(), 1 - passed);
+        QCOMPARE(rowsOf(file, QStringLiteral("reg")),
+                 (QStringList{QStringLiteral("SN7=%1").arg(stored), QStringLiteral("other=1")}));
+    }
+
+    void storedValueOtherThanZeroOrOne()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("r.db"));
+        Heard heard;
+        ProductionRegister reg(QStringLiteral("o"), file, QStringLiteral("reg"), Policy::FirstPassStands,
+                               heard.presenter());
+        QVERIFY(reg.setUp());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("w"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO reg VALUES ('X', 7)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("w"));
+        const auto out = reg.save(QStringLiteral("X"), true);
+        QVERIFY(out.saved);
+        QVERIFY(out.notice.isEmpty());
+        QCOMPARE(rowsOf(file, QStringLiteral("reg")), QStringList{QStringLiteral("X=1")});
+    }
+
+    void serialNumbersWithSqlPunctuation_data()
+    {
+        QTest::addColumn<QString>("sn");
+        QTest::newRow("quote") << "12'34";
+        QTest::newRow("statement end") << "1'); DROP TABLE reg; --";
+        QTest::newRow("double quote and percent") << "A\"B%_C";
+        QTest::newRow("case kept") << "abc";
+    }
+    void serialNumbersWithSqlPunctuation()
+    {
+        QFETCH(QString, sn);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("r.db"));
+        Heard heard;
+        ProductionRegister reg(QStringLiteral("q"), file, QStringLiteral("reg"), Policy::FirstPassStands,
+                               heard.presenter());
+        QVERIFY(reg.setUp());
+        QVERIFY(reg.save(QStringLiteral("ABC"), false).saved);
+        QVERIFY(reg.save(sn, false).saved);
+        QVERIFY(heard.notices.isEmpty()); // "abc" is not "ABC"
+        const auto again = reg.save(sn, true);
+        QVERIFY(again.saved);
+        QCOMPARE(again.notice, QStringLiteral("当前SN号已测试过，但未成功，本次测试成功"));
+        QCOMPARE(reg.total(), 2);
+        QCOMPARE(reg.passed(), 1);
+        const QStringList rows = rowsOf(file, QStringLiteral("reg"));
+        QVERIFY2(rows.contains(sn + QStringLiteral("=1")), qPrintable(rows.join(QLatin1Char(';'))));
+        QVERIFY(rows.contains(QStringLiteral("ABC=0")));
+    }
+
+    void hundredPassReminder()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("imu_select.db"));
+        Heard heard;
+        ProductionRegister reg(QStringLiteral("s"), file, QStringLiteral("imu_select"), Policy::LastResultStands,
+                               heard.presenter());
+        QVERIFY(reg.setUp());
+        QVERIFY(reg.save(QStringLiteral("bad"), false).saved); // 0 passes: never a reminder
+        for (int i = 1; i < 100; ++i)
+            QVERIFY(reg.save(QStringLiteral("M%1").arg(i), true).saved);
+        QVERIFY(heard.boxes.isEmpty());
+        QVERIFY(heard.sounds.isEmpty());
+
+        QVERIFY(reg.save(QStringLiteral("M100"), true).saved);
+        const QString box = QStringLiteral("提醒|又测好了完整的100个,当前数量:100，请检查!");
+        QCOMPARE(heard.boxes, QStringList{box});
+        QCOMPARE(heard.sounds, QStringList{QStringLiteral(":/images/class.wav")});
+
+        // A repeat that leaves the count at 100 reminds again.
+        QVERIFY(reg.save(QStringLiteral("M100"), true).saved);
+        QCOMPARE(heard.boxes, (QStringList{box, box}));
+        QCOMPARE(heard.sounds.size(), 2);
+        // One falls back to 99: no reminder.
+        QVERIFY(reg.save(QStringLiteral("M5"), false).saved);
+        QCOMPARE(heard.boxes.size(), 2);
+        QCOMPARE(reg.passed(), 99);
+        QCOMPARE(reg.total(), 101);
+    }
+
+    void factoryPagesGiveNoReminder()
+    {
+        QTemporaryDir dir;
+        Heard heard;
+        ProductionRegister reg(QStringLiteral("f"), dir.filePath(QStringLiteral("r.db")), QStringLiteral("reg"),
+                               Policy::FirstPassStands, heard.presenter());
+        QVERIFY(reg.setUp());
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(reg.save(QString::number(i), true).saved);
+        QCOMPARE(reg.passed(), 100);
+        QVERIFY(heard.boxes.isEmpty());
+        QVERIFY(heard.sounds.isEmpty());
+    }
+
+    // Three registers side by side, as the three pages hold them: each keeps
+    // its own connection, so every page's saves land in its own file.
+    void registersKeepTheirOwnConnections()
+    {
+        QTemporaryDir dir;
+        Heard heard;
+        ProductionRegister a(QStringLiteral("factory_835"), dir.filePath(QStringLiteral("imu1123.db")),
+                             QStringLiteral("imu1123"), Policy::FirstPassStands, heard.presenter());
+        ProductionRegister b(QStringLiteral("factory_k500"), dir.filePath(QStringLiteral("k500.db")),
+                             QStringLiteral("k500"), Policy::FirstPassStands, heard.presenter());
+        ProductionRegister c(QStringLiteral("factory_835"), dir.filePath(QStringLiteral("other.db")),
+                             QStringLiteral("imu1123"), Policy::FirstPassStands, heard.presenter());
+        QVERIFY(a.setUp());
+        QVERIFY(b.setUp());
+        QVERIFY(c.setUp());
+        QVERIFY(a.connectionName() != b.connectionName());
+        QVERIFY(a.connectionName() != c.connectionName());
+        QVERIFY(a.save(QStringLiteral("1"), true).saved); // after b and c were set up
+        QVERIFY(b.save(QStringLiteral("2"), false).saved);
+        QVERIFY(c.save(QStringLiteral("3"), true).saved);
+        QCOMPARE(rowsOf(dir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123")),
+                 QStringList{QStringLiteral("1=1")});
+        QCOMPARE(rowsOf(dir.filePath(QStringLiteral("k500.db")), QStringLiteral("k500")),
+                 QStringList{QStringLiteral("2=0")});
+        QCOMPARE(rowsOf(dir.filePath(QStringLiteral("other.db")), QStringLiteral("imu1123")),
+                 QStringList{QStringLiteral("3=1")});
+        QVERIFY(heard.boxes.isEmpty());
+    }
+
+    void failingOpenIsReportedNotSaved()
+    {
+        QTemporaryDir dir;
+        // A folder where the file should be: SQLite cannot open it.
+        const QString path = dir.filePath(QStringLiteral("imu1123.db"));
+        QVERIFY(QDir().mkpath(path));
+        Heard heard;
+        ProductionRegister reg(QStringLiteral("bad"), path, QStringLiteral("imu1123"), Policy::FirstPassStands,
+                               heard.presenter());
+        QVERIFY(!reg.setUp());
+        QCOMPARE(heard.boxes.size(), 1);
+        QVERIFY2(heard.boxes.at(0).startsWith(QStringLiteral("提示|无法建立数据库连接")), qPrintable(heard.boxes.at(0)));
+
+        const auto out = reg.save(QStringLiteral("123"), true);
+        QVERIFY(!out.saved);
+        QVERIFY(!out.counted);
+        QVERIFY(out.error.startsWith(QStringLiteral("无法建立数据库连接")));
+        QCOMPARE(heard.boxes.size(), 2); // every failed save is told
+        QVERIFY(!reg.count());
+        QCOMPARE(reg.total(), 0);
+    }
+
+    void failingWriteIsReportedAndLeavesTheTotals()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("r.db"));
+        Heard heard;
+        ProductionRegister reg(QStringLiteral("w"), file, QStringLiteral("reg"), Policy::LastResultStands,
+                               heard.presenter());
+        QVERIFY(reg.setUp());
+        QVERIFY(reg.save(QStringLiteral("A"), true).saved);
+        // Someone else takes the table away (or the disk is gone).
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("drop"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE reg")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("drop"));
+        const auto out = reg.save(QStringLiteral("B"), true);
+        QVERIFY(!out.saved);
+        QVERIFY(!out.error.isEmpty());
+        QCOMPARE(heard.boxes.size(), 1);
+        QVERIFY(heard.boxes.at(0).startsWith(QStringLiteral("提示|")));
+        QCOMPARE(reg.total(), 1);
+        QCOMPARE(reg.passed(), 1);
+        QVERIFY(!reg.count());
+        QCOMPARE(heard.boxes.size(), 2);
+    }
+
+    void failingCreateIsReported()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("r.db"));
+        QFile junk(file);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x')); // not a database
+        junk.close();
+        Heard heard;
+        ProductionRegister reg(QStringLiteral("c"), file, QStringLiteral("reg"), Policy::FirstPassStands,
+                               heard.presenter());
+        QVERIFY(!reg.setUp());
+        QCOMPARE(heard.boxes.size(), 1);
+        QVERIFY(!reg.save(QStringLiteral("1"), true).saved);
+    }
+};
+
+QTEST_MAIN(TestProductionRegister)
+#include "tst_productionregister.moc"
