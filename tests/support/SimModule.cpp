@@ -51,6 +51,12 @@ SimModule::SimModule(uint32_t baud)
         m_imuCounters.append(0);
     }
     m_paramRam = m_paramFlash = defaultParamTable();
+    const Clock::time_point powered = Clock::now() - std::chrono::minutes(10);
+    for (int m = 0; m < kScreeningModules; ++m) {
+        m_screeningRecords.append(defaultScreeningRecord(m));
+        m_screeningOn.append(powered - std::chrono::seconds(m));
+        m_screeningIgnoresRestart.append(false);
+    }
 }
 
 SimModule::~SimModule()
@@ -226,8 +232,15 @@ void SimModule::handleBuiltInLocked(const HostCommand &cmd)
         case 2: startStreamLocked(SimStream::Nine); break;
         case 3: startStreamLocked(SimStream::Board); break;
         case 6: startStreamLocked(SimStream::Ins); break;
+        case 91: startStreamLocked(SimStream::Screening); break;
         default: break;
         }
+        break;
+    case kScreeningStep2:
+        ++m_screeningRestarts;
+        for (int m = 0; m < kScreeningModules; ++m)
+            if (!m_screeningIgnoresRestart[m])
+                m_screeningOn[m] = Clock::now();
         break;
     case kStationAck1:
     case kStationAck2:
@@ -247,11 +260,12 @@ void SimModule::produceStream()
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stream == SimStream::None)
         return;
+    const double rate = m_stream == SimStream::Screening ? m_screeningRate : m_rate;
     const double elapsed = std::chrono::duration<double>(Clock::now() - m_streamStart).count();
-    const uint64_t due = uint64_t(elapsed * m_rate) + 1; // the first frame at once
+    const uint64_t due = uint64_t(elapsed * rate) + 1; // the first frame at once
     // After a stall (loaded machine) catch up by at most 50 ms worth of frames
     // instead of bursting the whole gap.
-    const uint64_t maxBurst = std::max<uint64_t>(1, uint64_t(m_rate * 0.05));
+    const uint64_t maxBurst = std::max<uint64_t>(1, uint64_t(rate * 0.05));
     if (due > m_streamDue + maxBurst)
         m_streamDue = due - maxBurst;
     const bool matched = ptyLineSpeed(m_master) == m_baud;
@@ -300,6 +314,9 @@ QByteArray SimModule::streamPayloadLocked(uint16_t &id)
     case SimStream::Board:
         id = m_boardIds.at(int(n % uint64_t(m_boardIds.size())));
         return boardPayload(id, m_imuRecords, m_imuCounters);
+    case SimStream::Screening:
+        id = kScreeningId;
+        return screeningPayloadLocked();
     case SimStream::None:
         break;
     }
@@ -1189,4 +1206,97 @@ bool SimModule::handleParamLocked(const HostCommand &cmd)
     default:
         return false;
     }
+}
+
+// ---------------------------------------------------------------- screening
+
+QByteArray SimModule::defaultScreeningRecord(int module)
+{
+    QByteArray r(kScreeningRecordSize, 0);
+    put32(r, 4, 20240101);          // software_ver
+    put32(r, 8, 3);                 // hardware_ver
+    put32(r, 12, boardWord("B001")); // board_ver
+    put32(r, 16, 2026);             // serial number words
+    put32(r, 20, 1231);
+    put32(r, 24, uint32_t(100 + module));
+    r[28] = 3;                      // gyro_num
+    r[29] = 3;                      // accel_num
+    r[30] = 2;                      // lp_type
+    r[31] = 1;                      // stream_mode
+    put16(r, 32, 1500);             // time_stable_us
+    put16(r, 34, uint16_t(250 + module));
+    r[37] = char(129);              // calib_flag
+    r[41] = 0;                      // slave_status
+    putF(r, 42, 1.0f + 0.001f * float(module)); // acc_norm
+    for (int i = 0; i < 3; ++i) {
+        putF(r, 46 + 4 * i, -0.001f * float(module + 1) * float(i + 1)); // gyro_bias
+        putF(r, 58 + 4 * i, 0.001f * float(module + 1));                // first bias triple
+        putF(r, 70 + 4 * i, 0.0002f * float(module + 1));               // second bias triple
+        putF(r, 87 + 4 * i, 0.01f * float(i + 1));                      // p_gyro_bias
+    }
+    r[82] = 1;
+    put32(r, 83, 168000000);        // sys_clk
+    for (int i = 0; i < 4; ++i)
+        r[99 + i] = 1;
+    return r;
+}
+
+void SimModule::setScreeningRecord(int module, const QByteArray &record124)
+{
+    if (module < 0 || module >= kScreeningModules)
+        return;
+    QByteArray rec = record124.left(kScreeningRecordSize);
+    rec.append(QByteArray(kScreeningRecordSize - rec.size(), 0));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_screeningRecords[module] = rec;
+}
+
+QByteArray SimModule::screeningRecord(int module) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return module >= 0 && module < kScreeningModules ? m_screeningRecords[module] : QByteArray();
+}
+
+void SimModule::setScreeningIgnoresRestart(int module, bool ignores)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (module >= 0 && module < kScreeningModules)
+        m_screeningIgnoresRestart[module] = ignores;
+}
+
+void SimModule::setScreeningRate(double framesPerSecond)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_screeningRate = std::clamp(framesPerSecond, 1.0, 200.0);
+    m_streamStart = Clock::now();
+    m_streamDue = 0;
+}
+
+int SimModule::screeningRestarts() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_screeningRestarts;
+}
+
+QByteArray SimModule::screeningPayload(const QVector<QByteArray> &records, const QVector<uint32_t> &firstWords)
+{
+    QByteArray p(kScreeningFirstRecord + kScreeningModules * kScreeningRecordSize, 0);
+    for (int m = 0; m < kScreeningModules && m < records.size(); ++m) {
+        QByteArray rec = records[m].left(kScreeningRecordSize);
+        rec.append(QByteArray(kScreeningRecordSize - rec.size(), 0));
+        if (m < firstWords.size())
+            put32(rec, 0, firstWords[m]);
+        std::memcpy(p.data() + kScreeningFirstRecord + m * kScreeningRecordSize, rec.constData(),
+                    size_t(kScreeningRecordSize));
+    }
+    return p;
+}
+
+QByteArray SimModule::screeningPayloadLocked() const
+{
+    QVector<uint32_t> words;
+    const Clock::time_point now = Clock::now();
+    for (int m = 0; m < kScreeningModules; ++m)
+        words.append(uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - m_screeningOn[m]).count()));
+    return screeningPayload(m_screeningRecords, words);
 }

@@ -100,6 +100,27 @@ public:
     void setImuCounter(int imu, uint16_t counter);
     uint16_t imuCounter(int imu) const;
 
+    // --- Screening stream: message 47802 on command 3 with cm1 91, sixteen
+    // module records of 124 bytes from payload byte 14. Word 0 of a record is
+    // the module's milliseconds since it was powered or last restarted;
+    // command 24903 restarts every module that obeys it.
+    static constexpr uint16_t kScreeningId = 47802;
+    static constexpr uint16_t kScreeningStep1 = 24902;
+    static constexpr uint16_t kScreeningStep2 = 24903;
+    static constexpr int kScreeningModules = 16;
+    static constexpr int kScreeningRecordSize = 124;
+    static constexpr int kScreeningFirstRecord = 14;
+    // A module that passes every check; powered 10 minutes before the start.
+    static QByteArray defaultScreeningRecord(int module);
+    // Word 0 is replaced by the module's time when a frame goes out.
+    void setScreeningRecord(int module, const QByteArray &record124);
+    QByteArray screeningRecord(int module) const;
+    // A module that ignores 24903 keeps counting (it did not restart).
+    void setScreeningIgnoresRestart(int module, bool ignores);
+    void setScreeningRate(double framesPerSecond); // default 10
+    int screeningRestarts() const;                 // 24903 commands taken
+    static QByteArray screeningPayload(const QVector<QByteArray> &records, const QVector<uint32_t> &firstWords);
+
     // --- Parameter table: 127 floats, entry 126 the CRC-32 (seed 1) of entries
     // 0..125. RAM is what reads and writes work on; flash changes only with a
     // store (30009 for the table, 5 for the user parameters).
@@ -233,6 +254,14 @@ private:
     QVector<QByteArray> m_imuRecords;
     QVector<uint16_t> m_imuCounters;
     uint32_t m_noise = 0x9E3779B9u;
+
+    // Screening
+    QVector<QByteArray> m_screeningRecords;
+    QVector<Clock::time_point> m_screeningOn;
+    QVector<bool> m_screeningIgnoresRestart;
+    double m_screeningRate = 10;
+    int m_screeningRestarts = 0;
+    QByteArray screeningPayloadLocked() const;
 
     // Parameters
     QVector<float> m_paramRam;

@@ -87,4 +87,4 @@ struct HostCommand
     qint64 timeMs = 0; // since SimModule::start()
 };
 
-enum class SimStream { None, Ahrs, Nine, Ins, Board };
+enum class SimStream { None, Ahrs, Nine, Ins, Board, Screening };
