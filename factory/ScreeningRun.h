@@ -49,6 +49,8 @@ public:
     void noteMessage(double now);
     // True when no message came yet or none for kSilenceSecs or more.
     bool isSilent(double now) const;
+    bool heardAny() const { return m_heard; }
+    double lastMessageTime() const { return m_lastMessage; }
 
     // Whether a message at `now` refreshes the table: not between ticks 14
     // and 23, not when every first word is 0, not after the end, and at most
