@@ -27,7 +27,8 @@ const char *const kInvalidField = "background-color: rgb(255, 170, 170);";
 
 } // namespace
 
-IMU_Screening_Dlg::IMU_Screening_Dlg(QWidget *parent) : QWidget(parent), ui(new Ui::IMU_Screening_Dlg)
+IMU_Screening_Dlg::IMU_Screening_Dlg(QWidget *parent, ProductionRegister::Presenter presenter)
+    : QWidget(parent), ui(new Ui::IMU_Screening_Dlg)
 {
     ui->setupUi(this);
     m_monotonic.start();
@@ -43,7 +44,8 @@ IMU_Screening_Dlg::IMU_Screening_Dlg(QWidget *parent) : QWidget(parent), ui(new 
     m_register.reset(new ProductionRegister(QStringLiteral("imu_screening"),
                                             QString::fromLatin1(ProductionRegister::kFileScreening),
                                             QString::fromLatin1(ProductionRegister::kTableScreening),
-                                            ProductionRegister::Policy::LastResultStands));
+                                            ProductionRegister::Policy::LastResultStands,
+                                            std::move(presenter)));
     create_db_imu_screeing();
     init_auto_resize();
 }
@@ -76,15 +78,6 @@ bool IMU_Screening_Dlg::isTicking() const
     return m_tickTimer->isActive();
 }
 
-void IMU_Screening_Dlg::setRegisterPresenter(const ProductionRegister::Presenter &presenter)
-{
-    m_register.reset(new ProductionRegister(QStringLiteral("imu_screening"),
-                                            QString::fromLatin1(ProductionRegister::kFileScreening),
-                                            QString::fromLatin1(ProductionRegister::kTableScreening),
-                                            ProductionRegister::Policy::LastResultStands, presenter));
-    create_db_imu_screeing();
-}
-
 // Only the current page asks the module for its stream: the stack hides the
 // other pages. A minimised window (a spontaneous hide) keeps its run going.
 void IMU_Screening_Dlg::showEvent(QShowEvent *event)
@@ -110,11 +103,15 @@ void IMU_Screening_Dlg::buildTable()
     for (int m = 1; m <= ScreeningRecord::kModules; ++m)
         columns << QString::number(m);
     t->setHorizontalHeaderLabels(columns);
+    // All 28 value rows in view at the design size.
     t->verticalHeader()->hide();
-    t->verticalHeader()->setDefaultSectionSize(15);
+    t->verticalHeader()->setMinimumSectionSize(14);
+    t->verticalHeader()->setDefaultSectionSize(17);
     t->horizontalHeader()->setDefaultSectionSize(60);
     t->setColumnWidth(0, 100);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A serial number differs from its neighbours in its last digits.
+    t->setTextElideMode(Qt::ElideLeft);
     // Every cell exists from the start, so marking one never meets a null item.
     for (int row = 0; row < ScreeningJudge::kRows; ++row) {
         for (int col = 0; col <= ScreeningRecord::kModules; ++col) {
@@ -132,8 +129,10 @@ void IMU_Screening_Dlg::paintTable()
         for (int row = 0; row < ScreeningJudge::kRows; ++row) {
             const ScreeningRun::Cell &cell = m_run.cell(m, row);
             QTableWidgetItem *item = t->item(row, m + 1);
-            if (item->text() != cell.text)
+            if (item->text() != cell.text) {
                 item->setText(cell.text);
+                item->setToolTip(cell.text); // long values (SN, clock) do not fit a column
+            }
             QVariant background;
             if (cell.colour == ScreeningRun::Colour::Red)
                 background = QBrush(Qt::red);

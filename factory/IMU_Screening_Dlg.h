@@ -31,7 +31,9 @@ public:
     static constexpr const char *kSysClkKey = "imu_screening/sys_clk";
     static constexpr const char *kBias2LimitKey = "imu_screening/bias2_limit";
 
-    explicit IMU_Screening_Dlg(QWidget *parent = nullptr);
+    // presenter: how the register speaks to the operator (tests record it).
+    explicit IMU_Screening_Dlg(QWidget *parent = nullptr,
+                               ProductionRegister::Presenter presenter = ProductionRegister::defaultPresenter());
     ~IMU_Screening_Dlg() override;
 
     // The timeline's clock: seconds on a monotonic clock (tests put in their own).
@@ -39,8 +41,6 @@ public:
     // Period of the page's own tick; 0 leaves the ticks to the caller.
     void setTickPeriodMs(int ms);
     bool isTicking() const;
-    // A register with another presenter (tests record its boxes and sounds).
-    void setRegisterPresenter(const ProductionRegister::Presenter &presenter);
 
     const ScreeningRun &run() const { return m_run; }
     const ProductionRegister &productionRegister() const { return *m_register; }

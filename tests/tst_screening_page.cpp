@@ -120,11 +120,10 @@ struct Rig {
     bool restarted = false;
 
     explicit Rig(Heard *heard = nullptr)
+        : page(nullptr, heard ? heard->presenter() : ProductionRegister::defaultPresenter())
     {
         page.setClock([this] { return now; });
         page.setTickPeriodMs(0);
-        if (heard)
-            page.setRegisterPresenter(heard->presenter());
         child<QTextEdit>(&page, "textEdit_tetest_sw_version_compare_16")->setPlainText(QStringLiteral("20240101"));
         child<QTextEdit>(&page, "textEdit_tetest_hw_version_compare_16")->setPlainText(QStringLiteral("3"));
         child<QTextEdit>(&page, "textEdit_tetest_board_version_compare_16")->setPlainText(QStringLiteral("B001"));
@@ -300,6 +299,25 @@ private slots:
         QCOMPARE(heard.boxes, QStringList{QStringLiteral("提醒|又测好了完整的100个,当前数量:100，请检查!")});
         QCOMPARE(heard.sounds, QStringList{QStringLiteral(":/images/class.wav")});
         QCOMPARE(text(&rig.page, "imu_screening_test_succssful_num"), QStringLiteral("115"));
+    }
+
+    void registerThatCannotBeWrittenIsReported()
+    {
+        QVERIFY(QDir().mkdir(QStringLiteral("imu_select.db"))); // a folder where the file should be
+        Heard heard;
+        {
+            Rig rig(&heard);
+            QVERIFY(!heard.boxes.isEmpty());
+            QVERIFY(heard.boxes.first().startsWith(QStringLiteral("提示|无法建立数据库连接")));
+            heard.boxes.clear();
+            rig.wholeRun();
+            // The verdict is shown, the failed saves are told, nothing counts as saved.
+            QCOMPARE(text(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
+            QCOMPARE(heard.boxes.size(), 16);
+            QCOMPARE(text(&rig.page, "imu_screening_test_total_num"), QStringLiteral("0"));
+            QCOMPARE(rig.page.productionRegister().passed(), 0);
+        }
+        QVERIFY(QDir().rmdir(QStringLiteral("imu_select.db")));
     }
 
     void absentModulesGetNoEntry()
