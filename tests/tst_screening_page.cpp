@@ -390,10 +390,13 @@ private slots:
         QString boxText;
         uint32_t ticksInside = 99;
         // While the box is up, the page's timer would tick: such a tick must do nothing.
-        QTimer::singleShot(50, [&] {
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
+            closer.stop();
             boxText = box->windowTitle() + QLatin1Char('|') + box->text();
             rig.now += 5.0; // long enough that a tick would clear the page
             rig.page._ackTimeout_imu_screening_16module();
@@ -401,6 +404,7 @@ private slots:
             rig.now -= 5.0;
             box->accept();
         });
+        closer.start();
         rig.second();
         QCOMPARE(boxText, QStringLiteral("提示|串口硬件已断开，请重新连接！"));
         QCOMPARE(ticksInside, 3u);
