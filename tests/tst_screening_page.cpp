@@ -423,6 +423,7 @@ private slots:
         QVERIFY(!page->isTicking());
         stack.setCurrentWidget(page);
         QVERIFY(page->isTicking());
+        QCOMPARE(page->findChild<QTimer *>()->interval(), 1000); // the timeline counts seconds
         stack.setCurrentWidget(other);
         QVERIFY(!page->isTicking());
         stack.setCurrentWidget(page);
