@@ -297,18 +297,21 @@ void IMU_Screening_Dlg::clear_imu_screening_16module()
     paintTable();
 }
 
+// Told without stopping the run: the register still gets the verdicts.
+void IMU_Screening_Dlg::warnLogFailure(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 void IMU_Screening_Dlg::create_testfile_imu_screening()
 {
     const QDateTime now = QDateTime::currentDateTime();
     if (!m_csv.open(QString::fromLatin1(ScreeningCsvLog::kFolder), now)) {
         qDebug() << "Open file failed." << m_csv.path() << m_csv.errorString();
-        // Told without stopping the run: the register still gets the verdicts.
-        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"),
-                                    QStringLiteral("无法创建筛选日志文件：%1\n%2").arg(m_csv.path(), m_csv.errorString()),
-                                    QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
+        warnLogFailure(QStringLiteral("无法创建筛选日志文件：%1\n%2").arg(m_csv.path(), m_csv.errorString()));
     }
     m_startTime = ScreeningCsvLog::timeText(now);
 }
@@ -322,8 +325,12 @@ void IMU_Screening_Dlg::save_testfile_imu_screening(QString sn)
         if (!m_run.presentAtEnd(m) || r.snText() != sn)
             continue;
         m_startTime = ScreeningCsvLog::timeText(QDateTime::currentDateTime());
-        if (!m_csv.append(ScreeningCsvLog::line(sn, m_startTime, r, m_run.maxima(m))))
+        if (!m_csv.append(ScreeningCsvLog::line(sn, m_startTime, r, m_run.maxima(m)))) {
             qDebug() << "Write file failed." << m_csv.path() << m_csv.errorString();
+            warnLogFailure(QStringLiteral("筛选日志写入失败：%1\n%2").arg(m_csv.path(), m_csv.errorString()));
+            m_csv.close(); // one message, not one per module
+            return;
+        }
     }
 }
 

@@ -75,6 +75,7 @@ private:
     void showCounts();
     void setStatus(const QString &text, const QString &style = QString());
     void endOfRun();
+    void warnLogFailure(const QString &text);
     void loadReferenceSettings();
     void storeReferenceSetting(QTextEdit *edit, const char *key, bool number);
 

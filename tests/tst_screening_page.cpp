@@ -320,6 +320,26 @@ private slots:
         QVERIFY(QDir().rmdir(QStringLiteral("imu_select.db")));
     }
 
+    void logThatCannotBeMadeIsToldAndTheRunGoesOn()
+    {
+        QDir(QStringLiteral("log")).removeRecursively();
+        QFile blocker(QStringLiteral("log"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the log folder belongs
+        blocker.close();
+        Rig rig;
+        rig.wholeRun();
+        QMessageBox *told = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                if (box->isVisible() && box->text().startsWith(QStringLiteral("无法创建筛选日志文件")))
+                    told = box;
+        QVERIFY(told);
+        told->close();
+        QCOMPARE(rowsOf(QStringLiteral("imu_select.db")).size(), 16);
+        QCOMPARE(text(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
+        QVERIFY(QFile::remove(QStringLiteral("log")));
+    }
+
     void absentModulesGetNoEntry()
     {
         Rig rig;
