@@ -25,11 +25,12 @@ std::optional<float> ScreeningReferences::limit(const QString &text)
 QString ScreeningJudge::rowTitle(int row)
 {
     static const char *const titles[kFilledRows] = {
-        "计数",        "软件版本",       "硬件版本",     "底板版本",     "SN",           "gyro_num",
-        "accel_num",   "lp_type",        "stream_mode",  "calib_flag",   "imu_fCode",    "config_fCode",
-        "calibParam_fCode", "slave_status", "acc_norm",  "sys_clk",      "状态82",       "状态99",
-        "状态100",     "状态101",        "状态102",      "状态103",      "零偏1 x",      "零偏1 y",
-        "零偏1 z",     "零偏2 x",        "零偏2 y",      "零偏2 z",
+        "计数", "软件版本", "硬件版本", "底板版本", "SN",
+        "gyro_num", "accel_num", "lp_type", "stream_mode", "calib_flag",
+        "imu_fCode", "config_fCode", "calibParam_fCode", "slave_status",
+        "acc_norm", "sys_clk",
+        "状态82", "状态99", "状态100", "状态101", "状态102", "状态103",
+        "零偏1 x", "零偏1 y", "零偏1 z", "零偏2 x", "零偏2 y", "零偏2 z",
     };
     if (row < 0 || row >= kFilledRows)
         return QString();
