@@ -177,22 +177,23 @@ void WorkerThread_Multi::data_extraction()
                                      v.masterSlave);
         return;
     }
-    const size_t need = requiredPayloadLength(id);
-    if (need == 0 || n < need || !BoardFieldRule::writes(id, 0))
+    // A frame short of its message's full payload is not decoded: the bytes it
+    // did not bring would be an earlier frame's, shown as fresh.
+    if (!BoardFieldRule::handles(id) || n < requiredPayloadLength(id))
         return;
     BoardFieldRule::Result result = BoardFieldRule::Result::Ignored;
-    imuStatusTable.update(tableRow(), [&](ImuStatusTable::Board &row) { result = BoardFieldRule::apply(id, p, n, row); });
+    const bool carriesStatus = id == MsgId::Board46774 || id == MsgId::Board46776 || id == MsgId::BoardImu1911;
+    imuStatusTable.update(tableRow(), [&](ImuStatusTable::Board &row) {
+        result = BoardFieldRule::apply(id, p, n, row);
+        // calib_status as this link last received it (46772/46773 do not carry it).
+        if (result != BoardFieldRule::Result::Ignored && carriesStatus) {
+            const int imus = result == BoardFieldRule::Result::FirstImu ? 1 : ImuStatusTable::kImus;
+            for (int i = 0; i < imus; ++i)
+                m_lastCalibStatus[size_t(i)] = row.imu[i].calib_status;
+        }
+    });
     if (result == BoardFieldRule::Result::Ignored)
         return;
-    // calib_status as this link last received it (46772/46773 do not carry it).
-    if (result == BoardFieldRule::Result::FirstImu)
-        m_lastCalibStatus[0] = readLe<int32_t>(p + 32);
-    else if (id == MsgId::Board46774 || id == MsgId::Board46776)
-        imuStatusTable.inspect(tableRow(), [&](const ImuStatusTable::Board &row) {
-            for (int i = 0; i < ImuStatusTable::kImus; ++i)
-                m_lastCalibStatus[size_t(i)] = row.imu[i].calib_status;
-            return 0;
-        });
     ++m_statusFrames;
     // 1911 only refreshes IMU 1; the page sees it with the next status message.
     if (result == BoardFieldRule::Result::StatusRow)
