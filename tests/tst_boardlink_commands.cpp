@@ -96,7 +96,8 @@ private slots:
         QTest::newRow("51000 with a stale acknowledgement in the row") << 51000 << 0 << 51000 << 0 << false << 10 << 10;
         QTest::newRow("52000 with a stale acknowledgement streamed") << 52000 << 0 << -1 << 58007 << false << 10 << 10;
         // The page clears the tables while a board streams an old state.
-        QTest::newRow("51000 with the row cleared under a stale stream") << 51000 << 0 << 0 << 56007 << false << 10 << 10;
+        QTest::newRow("51000 with the row cleared under a stale stream")
+            << 51000 << 0 << 0 << 56007 << false << 10 << 10;
         QTest::newRow("51000 answered with 52000's step") << 51000 << 58007 << 0 << 0 << false << 10 << 10;
         QTest::newRow("30007 is sent ten times") << 30007 << 30007 << 0 << 0 << false << 10 << 10;
         QTest::newRow("51000 on a closed link") << 51000 << 51000 << 0 << 0 << true << 0 << 0;
@@ -187,7 +188,8 @@ private slots:
                 QVERIFY(m.waitForCommand(52000, 5000, 2));
             }
         } else if (running == "text") {
-            link->run([w = link->worker, text] { w->Send_QString_times(QString::fromLatin1(text.constData(), text.size())); });
+            const QString line = QString::fromLatin1(text.constData(), text.size());
+            link->run([w = link->worker, line] { w->Send_QString_times(line); });
             QVERIFY(m.waitForCommand(778, 5000, 1));
         } else if (running == "closed") {
             link->runAndWait([w = link->worker] { w->closePort(); });
