@@ -99,6 +99,11 @@ public:
     QByteArray imuRecord(int imu) const;
     void setImuCounter(int imu, uint16_t counter);
     uint16_t imuCounter(int imu) const;
+    // Changes the copy of an IMU's record that one streamed board frame carries
+    // (frame counter, IMU 0..15, record of 144 bytes); the stored records stay.
+    // Runs on the module's thread with its lock held: it must not call the module.
+    using BoardRecordHook = std::function<void(uint64_t frame, int imu, QByteArray &record)>;
+    void setBoardRecordHook(BoardRecordHook hook);
 
     // --- Screening stream: message 47802 on command 3 with cm1 91, sixteen
     // module records of 124 bytes from payload byte 14. Word 0 of a record is
@@ -253,6 +258,7 @@ private:
     QByteArray m_ninePayload;
     QVector<QByteArray> m_imuRecords;
     QVector<uint16_t> m_imuCounters;
+    BoardRecordHook m_boardRecordHook;
     uint32_t m_noise = 0x9E3779B9u;
 
     // Screening
