@@ -8,14 +8,19 @@
 
 namespace TurntableScaling {
 
-// value × factor into a signed 32-bit field.
-inline bool toInt32(float value, float factor, int32_t *out)
+// An already scaled value into a signed 32-bit field.
+inline bool fitInt32(float scaled, int32_t *out)
 {
-    const float scaled = value * factor;
     if (!std::isfinite(scaled) || scaled >= 2147483648.0f || scaled < -2147483648.0f)
         return false;
     *out = int32_t(scaled);
     return true;
+}
+
+// value × factor into a signed 32-bit field.
+inline bool toInt32(float value, float factor, int32_t *out)
+{
+    return fitInt32(value * factor, out);
 }
 
 // value × factor into an unsigned 32-bit field; negative values are refused.
