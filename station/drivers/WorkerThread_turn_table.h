@@ -9,6 +9,15 @@
 // may call, and the factory functions, which run in the GUI thread before the
 // thread starts. A script blocks the thread for its whole length; while it
 // waits it reads its own port (no queued call runs inside a script).
+//
+// A make supplies the seventeen operations below. The shared bodies are the
+// protected link pieces: openSerialConnected = openMakePort(serialPort,
+// portName, baud) then reportOpenResult(open); readDate =
+// readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
+// send = writePort(serialPort, p, count); closePort = closeMakePort(serialPort);
+// data_extraction1 emits signal_send_zhuantai_status (which the run's
+// lost-turntable watch counts), label 37 and writeTurntableLogLine. Parser
+// state and the receive buffer are members of the make, sized for its frame.
 #pragma once
 #include <QObject>
 #include <QString>
