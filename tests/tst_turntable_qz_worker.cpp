@@ -191,6 +191,33 @@ private slots:
         QCOMPARE(rig.logs->size(), 0);
     }
 
+    // Code 6 on the fast clock: both calibration triggers, the remaining-time
+    // end and the run end, and the rings moved by the script.
+    void code6AgainstTheController()
+    {
+        SimTurntableQZ sim;
+        sim.setStreamIntervalMs(1);
+        sim.setTimeScale(200);
+        QVERIFY(sim.start());
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
+        bool open = false;
+        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(open);
+        WorkerThread_turn_table *w = rig.worker;
+        rig.run([w] { w->rev_common_cmd(6); });
+        QVERIFY(rig.waitLabel(62, 1, 90000));
+        QCOMPARE(rig.labelCount(59), 0);
+        QCOMPARE(rig.labelCount(46), 1);
+        QCOMPARE(rig.labelCount(47), 1);
+        QCOMPARE(rig.logsWith(75).first(), QString("加速度计+陀螺仪标定"));
+        QCOMPARE(rig.logsWith(84).last(), QString("0min"));
+        const QList<int> trace = rig.labelTrace();
+        QVERIFY(trace.indexOf(46) < trace.indexOf(47));
+        QCOMPARE(trace.last(), 62);
+        QVERIFY(sim.commandCount() > 20);
+        QCOMPARE(sim.badFrames(), 0);
+    }
+
     void closeThenCommandsDropped()
     {
         SimTurntableQZ sim;

@@ -91,7 +91,7 @@ void SimTurntable::tick(int port)
             }
             if (p->nextStatus <= now)
                 p->nextStatus = now;
-            for (int i = 0; i < due; ++i) {
+            for (int i = 0; i < due * m_framesPerInterval; ++i) {
                 out += statusFrame(port);
                 ++p->sent;
             }
@@ -197,6 +197,12 @@ void SimTurntable::setStreamIntervalMs(int ms)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_streamIntervalMs = ms > 0 ? ms : 1;
+}
+
+void SimTurntable::setFramesPerInterval(int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_framesPerInterval = count > 0 ? count : 1;
 }
 
 int SimTurntable::statusFramesSent(int port) const

@@ -63,6 +63,8 @@ public:
     void setTimeScale(double scale);
     void setStreaming(bool on);
     void setStreamIntervalMs(int ms);
+    // Status frames sent back to back per interval (fast script clocks).
+    void setFramesPerInterval(int count);
     int statusFramesSent(int port = 0) const;
     // Bytes sent on a port as they are (torn or corrupt frames).
     void inject(const QByteArray &bytes, int port = 0);
@@ -95,5 +97,6 @@ private:
     double m_timeScale = 1.0;
     bool m_streaming = true;
     int m_streamIntervalMs;
+    int m_framesPerInterval = 1;
     Clock::time_point m_lastAdvance;
 };

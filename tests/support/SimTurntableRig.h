@@ -1,12 +1,13 @@
 // A turntable worker of one make in its own thread (the station workers'
 // lifecycle) against a simulated controller, with spies on its signals and a
-// fast script clock. Header-only: the tests that use it link the station drivers.
+// fast script clock that waits for a status each second. Header-only: the
+// tests that use it link the station drivers.
 #pragma once
 
+#include "FastTurnTableTicker.h"
 #include "SimTurntable.h"
 #include "StationWorkerLifecycle.h"
 #include "ThreadSpy.h"
-#include "TurnTableTicker.h"
 #include "WorkerThread_turn_table.h"
 
 #include <QElapsedTimer>
@@ -16,36 +17,6 @@
 
 #include <memory>
 #include <utility>
-
-// One second of script time in a few milliseconds. It reads the worker's port
-// like the real clock, and every fourth second at the latest it waits (up to
-// 500 ms) until a status has been decoded, so a streaming simulator never
-// looks silent to the run's watch however fast the script goes.
-class SimTurntableFastTicker : public TurnTableTicker
-{
-public:
-    explicit SimTurntableFastTicker(int sliceMs = 1) : m_sliceMs(sliceMs) {}
-    void waitOneSecond(WorkerThread_turn_table &worker) override
-    {
-        const uint64_t before = worker.decodedStatusCount();
-        worker.pollPort(m_sliceMs);
-        if (worker.decodedStatusCount() != before || worker.stopPending()) {
-            m_quietTicks = 0;
-            return;
-        }
-        if (++m_quietTicks < 4)
-            return;
-        QElapsedTimer clock;
-        clock.start();
-        while (worker.decodedStatusCount() == before && clock.elapsed() < 500 && !worker.stopPending())
-            worker.pollPort(5);
-        m_quietTicks = 0;
-    }
-
-private:
-    int m_sliceMs;
-    int m_quietTicks = 0;
-};
 
 struct SimTurntableRig {
     WorkerThread_turn_table *worker = nullptr;
@@ -61,7 +32,7 @@ struct SimTurntableRig {
     {
         worker->setPortName(port1, port2);
         if (fastClock)
-            worker->setTicker(std::make_unique<SimTurntableFastTicker>());
+            worker->setTicker(std::make_unique<FastTurnTableTicker>(true, 500));
         logs.reset(new ThreadSpy(worker, &WorkerThread_turn_table::signal_log));
         statuses.reset(new ThreadSpy(worker, &WorkerThread_turn_table::signal_send_zhuantai_status));
         opened.reset(new ThreadSpy(worker, &WorkerThread_turn_table::signal_connectIsSuccess));
