@@ -1,37 +1,22 @@
-// Station settings: process-wide timing and equipment options of the
-// calibration station, and the run state that the chamber automation shares
-// with the turntable worker.
-//
-// Thread contract: every value here is written only in the GUI thread (the
-// settings dialog, the chamber automation) and read at any time by the
-// turntable, chamber and DC-supply workers. Each is one atomic of one byte or
-// one float, so a reader sees either the old or the new value; readers load a
-// value afresh at each use, so a change takes effect at the next step that
-// reads it. Values without a settings key start from these defaults at every
-// program start; the dialog applies the defaults of turntable types 3 and 4.
+// The station settings that the drivers read: the dwell times of the
+// turntable scripts and the other process-wide options of the settings
+// dialog. Written only in the GUI thread (the dialog's OK and its
+// construction); read by the turntable scripts and the instrument workers in
+// their threads. Each value is one byte or one float, stored in one step, so a
+// reader sees a change at its next read.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
-// Dwell times of the turntable scripts, whole seconds.
-inline std::atomic<uint8_t> turnTableMoveTime{10};       // every move, re-centring and trigger wait
-inline std::atomic<uint8_t> accelDwellTime{45};          // rest at each 12-position accelerometer position
-inline std::atomic<uint8_t> gyroDwellTime{45};           // each hold of the gyro rate run
-inline std::atomic<uint8_t> gyroNonlinearDwellTime{50};  // each rate step of gyro nonlinearity and scale factor
-inline std::atomic<uint8_t> accelNonlinearDwellTime{45}; // rest at each accelerometer nonlinearity position
-
-inline std::atomic<float> calibTargetRate{100.0f};       // deg/s, kept and shown by the dialog only
-inline std::atomic<uint8_t> staticRetestCountdown{10};   // minutes, Allan static retest
-inline std::atomic<float> chamberCoolingRate{2.0f};      // °C/min, chamber run estimate
-inline std::atomic<uint8_t> imuPlotEnabled{0};
-inline std::atomic<uint8_t> tempCyclingMode{0};
-inline std::atomic<uint8_t> dualComputerMode{0};
-inline std::atomic<uint8_t> dcSupplyType{0};
-// Set-voltage, set-current, measured-voltage and measured-current full scales
-// of the DC supply (the 3030 model by default).
-inline std::atomic<float> dcSupplyFullScale[4]{{31.0f}, {31.0f}, {34.0f}, {34.0f}};
-
-// Run kind of the chamber automation, read by the constant-heat rotation:
-// 1 or 3 gyro and 12 positions, 2 those and both nonlinearity runs, other
-// values no motion.
-inline std::atomic<uint8_t> advancedCalibType{0};
+extern std::atomic<uint8_t> turnTableMoveTime;       // s
+extern std::atomic<uint8_t> accelDwellTime;          // s
+extern std::atomic<uint8_t> gyroDwellTime;           // s
+extern std::atomic<uint8_t> gyroNonlinearDwellTime;  // s
+extern std::atomic<uint8_t> accelNonlinearDwellTime; // s
+extern std::atomic<float> calibTargetRate;
+extern std::atomic<uint8_t> staticRetestCountdown; // min
+extern std::atomic<float> chamberCoolingRate;      // °C/min
+extern std::atomic<uint8_t> imuPlotEnabled;
+extern std::atomic<uint8_t> tempCyclingMode;
+extern std::atomic<uint8_t> dualComputerMode;
+extern std::atomic<uint8_t> dcSupplyType;
