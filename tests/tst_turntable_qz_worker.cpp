@@ -166,6 +166,36 @@ private slots:
         QCOMPARE(rig.statuses->first().at(3).value<int32_t>(), 20000);
     }
 
+    // Inside a script the event loop does not run: a read still takes in what
+    // the controller sent meanwhile.
+    void readWhileTheLoopIsBlocked()
+    {
+        SimTurntableQZ sim;
+        sim.setStreaming(false);
+        sim.setPositions(12.5, 0);
+        QVERIFY(sim.start());
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
+        bool open = false;
+        QVERIFY(rig.startAndWaitOpen(&open));
+        WorkerThread_turn_table *w = rig.worker;
+        std::atomic<bool> done{false};
+        uint64_t count = 0;
+        rig.run([&, w] {
+            QThread::msleep(300);
+            w->readDate();
+            count = w->decodedStatusCount();
+            done = true;
+        });
+        QByteArray good = QByteArray::fromHex("AAA555" "10270000" "00000000" "00" "204E0000" "00000000" "00");
+        uint8_t sum = 0;
+        for (char c : good)
+            sum = uint8_t(sum + uint8_t(c));
+        good.append(char(sum));
+        sim.inject(good.repeated(3));
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+        QCOMPARE(count, uint64_t(3));
+    }
+
     void openFailure()
     {
         SimTurntableRig rig(new Workerthread_turn_table_QZ, "/dev/nonexistent-turntable", QString());

@@ -79,6 +79,37 @@ private slots:
         QCOMPARE(s.at(5).value<uint16_t>(), uint16_t(2));
     }
 
+    // A script blocks the event loop: the second drive's frames must still be
+    // read by the script's own waits.
+    void outerDriveReadDuringAScript()
+    {
+        SimTurntableSelmora sim;
+        sim.setStreaming(false);
+        QVERIFY(sim.start());
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
+        bool open = false;
+        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(open);
+        WorkerThread_turn_table *w = rig.worker;
+        std::atomic<bool> done{false};
+        uint64_t count = 0;
+        float outer = 0, inner = 0;
+        rig.run([&, w] {
+            QThread::msleep(300); // the frames arrive while nothing reads
+            w->delay(2);
+            count = w->decodedStatusCount();
+            inner = w->innerPositionDeg;
+            outer = w->outerPositionDeg;
+            done = true;
+        });
+        sim.inject(statusFrame(0x02, 2560000, 0).repeated(25), 1);
+        sim.inject(statusFrame(0x01, 1280000, 0).repeated(25), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
+        QCOMPARE(count, uint64_t(1));
+        QCOMPARE(inner, 90.0f);
+        QCOMPARE(outer, 180.0f);
+    }
+
     void operationFrames_data()
     {
         QTest::addColumn<int>("op");

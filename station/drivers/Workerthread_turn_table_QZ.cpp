@@ -1,5 +1,7 @@
 #include "Workerthread_turn_table_QZ.h"
 
+#include "TurntablePortPull.h"
+
 #include <QDebug>
 #include <QSerialPort>
 
@@ -27,6 +29,7 @@ void Workerthread_turn_table_QZ::openSerialConnected()
 
 void Workerthread_turn_table_QZ::readDate()
 {
+    pullPendingBytes(serialPort);
     readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
 }
 

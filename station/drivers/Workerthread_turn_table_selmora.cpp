@@ -1,6 +1,7 @@
 #include "Workerthread_turn_table_selmora.h"
 
 #include "TurntableCommandMapping.h"
+#include "TurntablePortPull.h"
 
 #include <QDebug>
 #include <QSerialPort>
@@ -37,8 +38,16 @@ void Workerthread_turn_table_selmora::openSerialConnected()
 
 void Workerthread_turn_table_selmora::readDate()
 {
+    // The wait below announces its bytes through readyRead, which leads here again.
+    if (reading)
+        return;
+    reading = true;
+    // During a script only the first port is waited on by the clock.
+    pullPendingBytes(serialPort);
+    pullPendingBytes(serialPort2);
     readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
     readPortBytes(serialPort2, &WorkerThread_turn_table::turn_table_msgParse2);
+    reading = false;
 }
 
 void Workerthread_turn_table_selmora::setPortName(QString str, QString str2)

@@ -46,4 +46,5 @@ private:
     TurntableProtocolSelmora rx2; // second port (outer ring drive)
     TurntableProtocolSelmora::DriveStatus latest[2];
     uint32_t goodFrames = 0;      // of both ports; one status per 50
+    bool reading = false;
 };

@@ -2,6 +2,8 @@
 
 #include "TurntableCommandMapping.h"
 
+#include "TurntablePortPull.h"
+
 #include <QDebug>
 #include <QSerialPort>
 
@@ -33,6 +35,7 @@ void Workerthread_turn_table_vesko::openSerialConnected()
 
 void Workerthread_turn_table_vesko::readDate()
 {
+    pullPendingBytes(serialPort);
     readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
 }
 

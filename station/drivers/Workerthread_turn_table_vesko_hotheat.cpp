@@ -2,6 +2,8 @@
 
 #include "TurntableCommandMapping.h"
 
+#include "TurntablePortPull.h"
+
 #include <QDebug>
 #include <QSerialPort>
 
@@ -32,6 +34,7 @@ void Workerthread_turn_table_vesko_hotheat::openSerialConnected()
 
 void Workerthread_turn_table_vesko_hotheat::readDate()
 {
+    pullPendingBytes(serialPort);
     readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
 }
 
