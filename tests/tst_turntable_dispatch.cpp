@@ -130,6 +130,7 @@ private slots:
     void lostTurntableFailsTheRun();
     void turntablePauseUpToFiveSecondsIsTolerated_data();
     void turntablePauseUpToFiveSecondsIsTolerated();
+    void failedReturnToZeroFailsTheRun();
     void swingTicks_data();
     void swingTicks();
     void swingStops();
@@ -495,6 +496,25 @@ void TestTurnTableDispatch::turntablePauseUpToFiveSecondsIsTolerated()
     QCOMPARE(rig.worker.trackingError, fails);
     if (fails)
         QCOMPARE(rig.ticker->seconds.load(), uint64_t(20 + 6));
+}
+
+void TestTurnTableDispatch::failedReturnToZeroFailsTheRun()
+{
+    Rig rig;
+    rig.worker.zeroFails = true;
+    rig.worker.rev_common_cmd(6);
+    QCOMPARE(rig.trace.events(),
+             (QStringList{"75 加速度计+陀螺仪标定", "74 \n\n", "74 开始加表12位置标定", "zero",
+                          TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0),
+                          "74 转台跟踪异常，取消标定", "59 转台跟踪异常，取消标定!"}));
+    QCOMPARE(rig.labels.count(62, QString()), 0);
+    // Outside a watched code the flag only waits for the next code to clear it.
+    rig.trace.clear();
+    rig.worker.rev_common_cmd(40);
+    QCOMPARE(rig.trace.events().last(), QString("74 测试转台完成"));
+    rig.worker.zeroFails = false;
+    rig.worker.rev_common_cmd(7);
+    QCOMPARE(rig.labels.count(62, QString()), 1);
 }
 
 void TestTurnTableDispatch::swingTicks_data()

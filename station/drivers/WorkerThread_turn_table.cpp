@@ -100,15 +100,25 @@ void WorkerThread_turn_table::endScript()
     runActive = false;
     if (abort == RunAbort::Stopped) {
         log(labelStep, "运行已停止：内外框已停车");
-    } else {
-        log(labelStep, QString("转台跟踪异常：%1s未收到转台状态，取消标定").arg(lostTurntableSecs));
-        log(labelError, "转台跟踪异常，取消标定!");
+        return;
     }
+    if (abort == RunAbort::TurntableLost)
+        log(labelStep, QString("转台跟踪异常：%1s未收到转台状态，取消标定").arg(lostTurntableSecs));
+    else
+        log(labelStep, "转台跟踪异常，取消标定");
+    log(labelError, "转台跟踪异常，取消标定!");
+}
+
+void WorkerThread_turn_table::checkTracking()
+{
+    if (watchTurntable && trackingError && runAbort == RunAbort::None)
+        runAbort = RunAbort::TrackingFault;
 }
 
 void WorkerThread_turn_table::delay(uint32_t t_s)
 {
     for (uint32_t i = 0; i < t_s; ++i) {
+        checkTracking();
         if (runAbort != RunAbort::None)
             return;
         if (scriptDepth > 0 && stopFlag.load()) {
@@ -262,6 +272,7 @@ void WorkerThread_turn_table::returnToZero()
 {
     if (runGoesOn())
         turn_table_return_to_zero();
+    checkTracking();
 }
 
 bool WorkerThread_turn_table::positionLost() { return !runGoesOn() || judge_turn_table_reach_pos_error() == 1; }
