@@ -80,7 +80,6 @@ void WorkerThread_turn_table::beginScript()
 {
     runAbort = RunAbort::None;
     stopFlag.store(false);
-    scriptRunning.store(true);
     watchTurntable = false;
     secsWithoutStatus = 0;
 }
@@ -90,7 +89,6 @@ void WorkerThread_turn_table::endScript()
     const RunAbort abort = runAbort;
     runAbort = RunAbort::None;
     watchTurntable = false;
-    scriptRunning.store(false);
     stopFlag.store(false);
     if (abort == RunAbort::None)
         return;

@@ -208,7 +208,6 @@ private:
     std::unique_ptr<TurnTableTicker> ticker_;
     std::atomic<bool> stopFlag{false};
     std::atomic<bool> swingStopFlag{false};
-    std::atomic<bool> scriptRunning{false};
     std::atomic<uint64_t> statusCount{0};
     int scriptDepth = 0;
     RunAbort runAbort = RunAbort::None;
