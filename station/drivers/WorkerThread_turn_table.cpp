@@ -6,6 +6,7 @@
 #include "TurnTableTicker.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSerialPort>
 #include <QThread>
@@ -65,13 +66,16 @@ void WorkerThread_turn_table::setTicker(std::unique_ptr<TurnTableTicker> ticker)
 
 void WorkerThread_turn_table::pollPort(int timeoutMs)
 {
-    if (serialPort && serialPort->isOpen()) {
-        if (serialPort->bytesAvailable() == 0 && timeoutMs > 0)
-            serialPort->waitForReadyRead(timeoutMs);
-    } else {
-        // Nothing can arrive; sleep in short slices so a stop request is seen.
-        for (int left = timeoutMs; left > 0 && !stopFlag.load(); left -= 10)
-            QThread::msleep(unsigned(std::min(left, 10)));
+    QElapsedTimer clock;
+    clock.start();
+    bool arrived = false;
+    if (serialPort && serialPort->isOpen())
+        arrived = serialPort->bytesAvailable() > 0 || (timeoutMs > 0 && serialPort->waitForReadyRead(timeoutMs));
+    // No port, or one that fails at once (a vanished device): nothing can
+    // arrive, so sleep out the slice in short steps that see a stop request.
+    if (!arrived) {
+        for (qint64 left = timeoutMs - clock.elapsed(); left > 0 && !stopFlag.load(); left = timeoutMs - clock.elapsed())
+            QThread::msleep(unsigned(std::min<qint64>(left, 10)));
     }
     readDate();
 }
