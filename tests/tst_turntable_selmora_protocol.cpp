@@ -1,5 +1,6 @@
 // SELMORA turntable frames byte for byte, the per-port receiver's edge cases
 // and the count arithmetic on multi-turn positions.
+#include "TurntableCommandMapping.h"
 #include "TurntableProtocolSelmora.h"
 
 #include <QtTest>
@@ -80,6 +81,40 @@ private slots:
         std::vector<P::Output> out;
         QVERIFY(P::codeFrames(uint8_t(code), value, &out));
         QCOMPARE(trace(out), expected);
+    }
+
+    // The vocabulary as the vesko, vesko-with-chamber and selmora makes carry it.
+    void sharedMapping_data()
+    {
+        QTest::addColumn<int>("cmdId");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::newRow("stop inner stops both, inner first") << 31 << QList<int>{31, 47};
+        QTest::newRow("stop outer stops both, inner first") << 47 << QList<int>{31, 47};
+        QTest::newRow("inner to angle") << 17 << QList<int>{17};
+        QTest::newRow("inner at rate") << 19 << QList<int>{19};
+        QTest::newRow("outer to angle") << 33 << QList<int>{33};
+        QTest::newRow("outer at rate") << 35 << QList<int>{35};
+        QTest::newRow("swing move") << 18 << QList<int>{};
+        QTest::newRow("drive switch byte") << 0x1E << QList<int>{};
+    }
+    void sharedMapping()
+    {
+        QFETCH(int, cmdId);
+        QFETCH(QList<int>, codes);
+        QList<int> got;
+        for (uint8_t c : TurntableCommandMapping::codes(uint8_t(cmdId)))
+            got << c;
+        QCOMPARE(got, codes);
+    }
+
+    void stopOfEitherRingOnBothPortsFirstPortFirst()
+    {
+        std::vector<P::Output> all, out;
+        for (uint8_t code : TurntableCommandMapping::codes(47)) {
+            QVERIFY(P::codeFrames(code, 0, &out));
+            all.insert(all.end(), out.begin(), out.end());
+        }
+        QCOMPARE(trace(all), QString("0:EE A2 00 00 00 00 9E A2 | 1:EE A2 00 00 00 00 9E A2"));
     }
 
     void scale()

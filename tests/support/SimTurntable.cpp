@@ -75,29 +75,34 @@ void SimTurntable::tick(int port)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto now = Clock::now();
-        if (port == 0) {
-            const double dt = std::chrono::duration<double>(now - m_lastAdvance).count();
-            m_lastAdvance = now;
-            m_inner.advance(dt * m_timeScale);
-            m_outer.advance(dt * m_timeScale);
-        }
+        // The first port's line keeps the rings' clock.
+        const auto advanceTo = [&](Clock::time_point t) {
+            if (port != 0 || t <= m_lastAdvance)
+                return;
+            const double dt = std::chrono::duration<double>(t - m_lastAdvance).count() * m_timeScale;
+            m_lastAdvance = t;
+            m_inner.advance(dt);
+            m_outer.advance(dt);
+        };
         out.swap(p->injected);
         if (m_streaming) {
-            // Several frames per tick at short intervals; none lost to a late tick.
+            // Each frame shows the rings at its own time, however late the tick.
             int due = 0;
             while (p->nextStatus <= now && due < 50) {
+                advanceTo(p->nextStatus);
+                for (int i = 0; i < m_framesPerInterval; ++i) {
+                    out += statusFrame(port);
+                    ++p->sent;
+                }
                 p->nextStatus += std::chrono::milliseconds(m_streamIntervalMs);
                 ++due;
             }
             if (p->nextStatus <= now)
                 p->nextStatus = now;
-            for (int i = 0; i < due * m_framesPerInterval; ++i) {
-                out += statusFrame(port);
-                ++p->sent;
-            }
         } else {
             p->nextStatus = now;
         }
+        advanceTo(now);
     }
     if (!out.isEmpty())
         p->emitBytes(out);

@@ -101,13 +101,15 @@ struct SimTurntableRig {
             QTest::qWait(5);
         return statuses->size() >= count;
     }
-    // The labels in order, without the clock's 83 and 84.
+    // The labels in order, without the link's 37 and the clock's 83 and 84.
     QList<int> labelTrace() const
     {
         QList<int> out;
-        for (const auto &a : *logs)
-            if (a.at(0).toInt() != 83 && a.at(0).toInt() != 84)
-                out << a.at(0).toInt();
+        for (const auto &a : *logs) {
+            const int label = a.at(0).toInt();
+            if (label != 37 && label != 83 && label != 84)
+                out << label;
+        }
         return out;
     }
 };
