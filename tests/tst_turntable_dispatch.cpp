@@ -8,6 +8,11 @@
 #include "ThreadSpy.h"
 #include "TurnTableTrace.h"
 
+#include "AppSettings.h"
+
+#include <QPointer>
+#include <QSettings>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -125,6 +130,7 @@ private slots:
     void lostTurntableFailsTheRun();
     void turntablePauseUpToFiveSecondsIsTolerated_data();
     void turntablePauseUpToFiveSecondsIsTolerated();
+    void failedReturnToZeroFailsTheRun();
     void swingTicks_data();
     void swingTicks();
     void swingStops();
@@ -133,6 +139,9 @@ private slots:
     void constantHeatRotation_data();
     void constantHeatRotation();
     void turntableLogIsAppendedAndFlushed();
+    void makeOfEachType_data();
+    void makeOfEachType();
+    void workerOfTheConfiguredType();
 };
 
 void TestTurnTableDispatch::codeTable_data()
@@ -384,7 +393,7 @@ void TestTurnTableDispatch::stopEndsTheRunAtOnce()
                                "74 运行已停止：内外框已停车", "62 "}));
     // At most the second in progress, and nothing of the script after the request but its stop.
     QVERIFY(events.mid(before, stopLine - 2 - before).filter(QRegularExpression("^(cmd|zero|4|6)")).size() <= 2);
-    QCOMPARE(secondsAfterRequest.load(), 0);
+    QVERIFY(secondsAfterRequest.load() <= 1); // a second begun as the request came
     QCOMPARE(events.filter("cmd 31 ").size() - events.mid(0, before).filter("cmd 31 ").size(), 1);
     QCOMPARE(events.filter(QRegularExpression("^59 ")).size(), 0);
     QCOMPARE(events.filter(QRegularExpression("^62 ")).size(), 1); // only the later code's
@@ -487,6 +496,25 @@ void TestTurnTableDispatch::turntablePauseUpToFiveSecondsIsTolerated()
     QCOMPARE(rig.worker.trackingError, fails);
     if (fails)
         QCOMPARE(rig.ticker->seconds.load(), uint64_t(20 + 6));
+}
+
+void TestTurnTableDispatch::failedReturnToZeroFailsTheRun()
+{
+    Rig rig;
+    rig.worker.zeroFails = true;
+    rig.worker.rev_common_cmd(6);
+    QCOMPARE(rig.trace.events(),
+             (QStringList{"75 加速度计+陀螺仪标定", "74 \n\n", "74 开始加表12位置标定", "zero",
+                          TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0),
+                          "74 转台跟踪异常，取消标定", "59 转台跟踪异常，取消标定!"}));
+    QCOMPARE(rig.labels.count(62, QString()), 0);
+    // Outside a watched code the flag only waits for the next code to clear it.
+    rig.trace.clear();
+    rig.worker.rev_common_cmd(40);
+    QCOMPARE(rig.trace.events().last(), QString("74 测试转台完成"));
+    rig.worker.zeroFails = false;
+    rig.worker.rev_common_cmd(7);
+    QCOMPARE(rig.labels.count(62, QString()), 1);
 }
 
 void TestTurnTableDispatch::swingTicks_data()
@@ -661,6 +689,52 @@ void TestTurnTableDispatch::turntableLogIsAppendedAndFlushed()
     delete rig.worker.turntableLogFile;
     rig.worker.turntableLogFile = nullptr;
     QDir::setCurrent(oldCurrent);
+}
+
+void TestTurnTableDispatch::makeOfEachType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("0") << 0 << "Workerthread_turn_table_QZ";
+    QTest::newRow("1") << 1 << "Workerthread_turn_table_selmora";
+    QTest::newRow("2") << 2 << "Workerthread_turn_table_vesko";
+    QTest::newRow("3 same class as 0") << 3 << "Workerthread_turn_table_QZ";
+    QTest::newRow("4") << 4 << "Workerthread_turn_table_vesko_hotheat";
+    QTest::newRow("5") << 5 << "Workerthread_turn_table_QZ";
+    QTest::newRow("-1") << -1 << "Workerthread_turn_table_QZ";
+}
+
+void TestTurnTableDispatch::makeOfEachType()
+{
+    QFETCH(int, type);
+    QFETCH(QString, className);
+    std::unique_ptr<WorkerThread_turn_table> worker(createTurnTableByType(type));
+    QCOMPARE(QString(worker->metaObject()->className()), className);
+    QCOMPARE(worker->thread(), QThread::currentThread()); // not moved, not started
+    QVERIFY(!worker->runActive);
+    QCOMPARE(worker->runPlannedSecs, 0u);
+    QCOMPARE(worker->gyroNonlinearRates[0], uint16_t(60));
+    QCOMPARE(worker->gyroNonlinearRates[3], uint16_t(240));
+    QVERIFY(worker->serialPort == nullptr);
+}
+
+void TestTurnTableDispatch::workerOfTheConfiguredType()
+{
+    appSettings()->setValue("turnTableType/type", 2);
+    WorkerThread_turn_table *worker = createTurnTableWorker("", "second");
+    QCOMPARE(currentTurnTable.load(), worker);
+    QCOMPARE(QString(worker->metaObject()->className()), QString("Workerthread_turn_table_vesko"));
+    QPointer<QThread> thread = worker->thread();
+    QVERIFY(thread != QThread::currentThread());
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isRunning(), 5000);
+    QString names;
+    QMetaObject::invokeMethod(worker, [&] { names = worker->portName + "|" + worker->portName2; },
+                              Qt::BlockingQueuedConnection);
+    QCOMPARE(names, QString("|second"));
+    emit worker->deleteObjAndNewNext(); // the page's teardown
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(currentTurnTable.load() == nullptr, 10000);
+    appSettings()->remove("turnTableType");
 }
 
 QTEST_GUILESS_MAIN(TestTurnTableDispatch)

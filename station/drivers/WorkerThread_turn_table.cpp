@@ -6,6 +6,7 @@
 #include "TurnTableTicker.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSerialPort>
 #include <QThread>
@@ -65,13 +66,16 @@ void WorkerThread_turn_table::setTicker(std::unique_ptr<TurnTableTicker> ticker)
 
 void WorkerThread_turn_table::pollPort(int timeoutMs)
 {
-    if (serialPort && serialPort->isOpen()) {
-        if (serialPort->bytesAvailable() == 0 && timeoutMs > 0)
-            serialPort->waitForReadyRead(timeoutMs);
-    } else {
-        // Nothing can arrive; sleep in short slices so a stop request is seen.
-        for (int left = timeoutMs; left > 0 && !stopFlag.load(); left -= 10)
-            QThread::msleep(unsigned(std::min(left, 10)));
+    QElapsedTimer clock;
+    clock.start();
+    bool arrived = false;
+    if (serialPort && serialPort->isOpen())
+        arrived = serialPort->bytesAvailable() > 0 || (timeoutMs > 0 && serialPort->waitForReadyRead(timeoutMs));
+    // No port, or one that fails at once (a vanished device): nothing can
+    // arrive, so sleep out the slice in short steps that see a stop request.
+    if (!arrived) {
+        for (qint64 left = timeoutMs - clock.elapsed(); left > 0 && !stopFlag.load(); left = timeoutMs - clock.elapsed())
+            QThread::msleep(unsigned(std::min<qint64>(left, 10)));
     }
     readDate();
 }
@@ -80,7 +84,6 @@ void WorkerThread_turn_table::beginScript()
 {
     runAbort = RunAbort::None;
     stopFlag.store(false);
-    scriptRunning.store(true);
     watchTurntable = false;
     secsWithoutStatus = 0;
 }
@@ -90,7 +93,6 @@ void WorkerThread_turn_table::endScript()
     const RunAbort abort = runAbort;
     runAbort = RunAbort::None;
     watchTurntable = false;
-    scriptRunning.store(false);
     stopFlag.store(false);
     if (abort == RunAbort::None)
         return;
@@ -100,15 +102,25 @@ void WorkerThread_turn_table::endScript()
     runActive = false;
     if (abort == RunAbort::Stopped) {
         log(labelStep, "运行已停止：内外框已停车");
-    } else {
-        log(labelStep, QString("转台跟踪异常：%1s未收到转台状态，取消标定").arg(lostTurntableSecs));
-        log(labelError, "转台跟踪异常，取消标定!");
+        return;
     }
+    if (abort == RunAbort::TurntableLost)
+        log(labelStep, QString("转台跟踪异常：%1s未收到转台状态，取消标定").arg(lostTurntableSecs));
+    else
+        log(labelStep, "转台跟踪异常，取消标定");
+    log(labelError, "转台跟踪异常，取消标定!");
+}
+
+void WorkerThread_turn_table::checkTracking()
+{
+    if (watchTurntable && trackingError && runAbort == RunAbort::None)
+        runAbort = RunAbort::TrackingFault;
 }
 
 void WorkerThread_turn_table::delay(uint32_t t_s)
 {
     for (uint32_t i = 0; i < t_s; ++i) {
+        checkTracking();
         if (runAbort != RunAbort::None)
             return;
         if (scriptDepth > 0 && stopFlag.load()) {
@@ -262,6 +274,7 @@ void WorkerThread_turn_table::returnToZero()
 {
     if (runGoesOn())
         turn_table_return_to_zero();
+    checkTracking();
 }
 
 bool WorkerThread_turn_table::positionLost() { return !runGoesOn() || judge_turn_table_reach_pos_error() == 1; }

@@ -183,7 +183,7 @@ public:
     float outerPositionDeg = 0.0f;
 
 private:
-    enum class RunAbort : uint8_t { None, Stopped, TurntableLost };
+    enum class RunAbort : uint8_t { None, Stopped, TurntableLost, TrackingFault };
     friend class TurnTableScriptScope;
 
     // Guarded script steps: once the run is ending they do nothing, so a
@@ -194,6 +194,8 @@ private:
     void stepSecs(const QString &text, uint32_t secs);
     void trigger(uint8_t label);
     void returnToZero();
+    // A tracking error that the make raised ends a watched run.
+    void checkTracking();
     bool positionLost();
     void openingLine();
     void beginScript();
@@ -206,7 +208,6 @@ private:
     std::unique_ptr<TurnTableTicker> ticker_;
     std::atomic<bool> stopFlag{false};
     std::atomic<bool> swingStopFlag{false};
-    std::atomic<bool> scriptRunning{false};
     std::atomic<uint64_t> statusCount{0};
     int scriptDepth = 0;
     RunAbort runAbort = RunAbort::None;

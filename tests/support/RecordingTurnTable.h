@@ -14,6 +14,8 @@ public:
     void setTrace(TurnTableTrace *t) { trace = t; }
     // A silent turntable decodes no status any more.
     std::atomic<bool> alive{true};
+    // A return to zero that gives up raises the tracking error, as a make does.
+    bool zeroFails = false;
 
     void openSerialConnected() override {}
     void readDate() override
@@ -38,7 +40,12 @@ public:
     void RxChecksum(uint8_t) override {}
     void data_extraction1() override {}
     void send_turn_table_cmd(uint8_t, float, uint8_t, int32_t, uint8_t, uint32_t) override {}
-    void turn_table_return_to_zero() override { record("zero"); }
+    void turn_table_return_to_zero() override
+    {
+        record("zero");
+        if (zeroFails)
+            trackingError = true;
+    }
     void send_turn_table_cmd_general(uint8_t cmd_id, float param1, float, float param3) override
     {
         record(TurnTableTrace::command(cmd_id, param1, param3));
