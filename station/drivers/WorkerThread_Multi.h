@@ -12,11 +12,14 @@
 #pragma once
 #include "BoardRecorder.h"
 #include "FrameReceiver.h"
+#include "ImuStatusTable.h"
 
 #include <QObject>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 class QSerialPort;
 class PortLatency;
@@ -33,19 +36,23 @@ public:
     int boardIndex() const { return m_boardIndex; }
     int boardNumber() const { return m_boardIndex + 2; }
     int tableRow() const { return m_boardIndex + 1; }
+    // Board indexes outside 0..14 have no row: such a link decodes nothing into the tables.
+    bool hasRow() const { return m_boardIndex >= 0 && m_boardIndex + 1 < ImuStatusTable::kBoards; }
     bool portIsOpen() const;
     int receiveState() const { return m_rx.state(); }
     // Frames this worker decoded into its row (status messages and 1911).
-    uint64_t statusFramesDecoded() const { return m_statusFrames; }
+    // Both readable from any thread.
+    uint64_t statusFramesDecoded() const { return m_statusFrames.load(); }
     // Writes the port refused (they are not the main link's linkErrorCount).
-    uint32_t writeFailures() const { return m_writeFailures; }
-    const BoardRecorder &recorder() const { return m_recorder; }
+    uint32_t writeFailures() const { return m_writeFailures.load(); }
 
     // Feeds a received chunk to the receiver, decoding every good frame (what
     // readDate does with the port's bytes, without the recording).
     void feedReceiver(const uint8_t *data, size_t count);
 
 signals:
+    // Once per open with the open state; again with false when an open port
+    // is lost (the adapter went away).
     void signal_connectIsSuccess(int boardIndex, bool open);
     void signal_sendVersionValue(uint32_t softwareVersion, uint32_t hardwareVersion, uint32_t snWord0,
                                  uint32_t snWord1, uint32_t snWord2, uint32_t boardVersionWord, uint16_t model,
@@ -70,6 +77,7 @@ public slots:
     void auto_log_imu(uint8_t enable);
 
 private:
+    void onPortError(int error);
     void takeChunk(const QByteArray &chunk);
     void recordChunk(const QByteArray &chunk);
     void writeToPort(const QByteArray &bytes, bool flushWhenWhole);
@@ -81,12 +89,16 @@ private:
     PortLatency *m_latency = nullptr;
     FrameReceiver m_rx;
     BoardRecorder m_recorder;
-    uint64_t m_statusFrames = 0;
-    uint32_t m_writeFailures = 0;
-    bool m_tearingDown = false;
+    std::atomic<uint64_t> m_statusFrames{0};
+    std::array<int32_t, 16> m_lastCalibStatus{}; // per IMU, from the last message that carried it
+    std::atomic<uint32_t> m_writeFailures{0};
 };
 
 // Makes a board link for board index 0..14 (board index + 2) in a started
 // thread of its own; the thread's start opens the port. baud 0 (the main
 // window's "AUTO") leaves the port unopened.
 WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex);
+// The same, with the caller's connections made by `wire` before the thread
+// starts: the open state and the first replies cannot be emitted unheard.
+WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex,
+                                      const std::function<void(WorkerThread_Multi *)> &wire);
