@@ -223,6 +223,26 @@ private slots:
         QVERIFY(readOnWorker(rig, &WorkerThread_turn_table::trackingError));
     }
 
+    // A turntable that never reaches zero fails the run: no run end.
+    void code6FailsWhenZeroIsNeverReached()
+    {
+        SimTurntableVesko sim;
+        sim.setPositions(90.0, 0.0);
+        sim.setTimeScale(0);
+        sim.setStreamIntervalMs(1);
+        QVERIFY(sim.start());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
+        bool open = false;
+        QVERIFY(rig.startAndWaitOpen(&open));
+        WorkerThread_turn_table *w = rig.worker;
+        rig.run([w] { w->rev_common_cmd(6); });
+        QVERIFY(rig.waitLabel(59, 1, 60000));
+        rig.sync();
+        QCOMPARE(rig.logsWith(74).filter("回零失败").size(), 1);
+        QCOMPARE(rig.labelCount(62), 0);
+        QCOMPARE(rig.labelCount(46), 0);
+    }
+
     void code6AgainstTheController()
     {
         SimTurntableVesko sim;
