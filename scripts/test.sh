@@ -20,6 +20,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$ROOT/build-asan/fuzz/fuzz_link" -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \
     -artifact_prefix="$work/" "$work" "$ROOT/fuzz/corpus" 2>&1 | tail -n 12
+echo "== fuzzing the turntable receivers and builders for ${FUZZ_SECONDS:-60} s"
+mkdir -p "$work/turntable"
+"$ROOT/build-asan/fuzz/fuzz_turntable" -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \
+    -artifact_prefix="$work/" "$work/turntable" "$ROOT/fuzz/corpus_turntable" 2>&1 | tail -n 12
 
 echo "== main build and tests"
 build_main
