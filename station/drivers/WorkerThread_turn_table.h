@@ -53,7 +53,8 @@ public:
 
     // Asks the running script (and the swing) to end; any thread, returns at
     // once. Within a second the script stops both rings, logs that it was
-    // stopped and ends without a run end. Ignored when no script runs.
+    // stopped and ends without a run end or report. Without a running script
+    // it only ends the swing; the next script starts afresh.
     void requestStop();
 
     // The wait primitive's clock. Call before the thread starts or from the
