@@ -258,10 +258,16 @@ private slots:
         // Every tick asks for the 835 stream all the same.
         QVERIFY(sim->waitForCommand(3, kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(sim->stream() == SimStream::Factory835, kWaitMs);
-        QCOMPARE(sim->commands().last().cm1, 5.0f);
-        QCOMPARE(sim->commands().last().cm3, 0x5AA5A55Au);
-        QCOMPARE(sim->commands().last().cm5, 100);
-        QCOMPARE(sim->commands().last().cm6, 200);
+        HostCommand request;
+        for (const HostCommand &c : sim->commands())
+            if (c.id == 3)
+                request = c;
+        QCOMPARE(request.cm1, 5.0f);
+        QCOMPARE(request.cm2, 0.0f);
+        QCOMPARE(request.cm3, 0x5AA5A55Au);
+        QCOMPARE(request.cm4, 0xA55A5AA5u);
+        QCOMPARE(request.cm5, 100);
+        QCOMPARE(request.cm6, 200);
         QVERIFY(sounds.isEmpty());
     }
 
@@ -283,13 +289,15 @@ private slots:
         QCOMPARE(sim->reboots(), 1);
         const double start = soundTime(QStringLiteral("start.wav"));
         QVERIFY(start > 0);
+        // The start sound is heard a moment after the page took its start
+        // time, hence the small margin below 5 s.
         double rebootAt = -1;
         for (const SentCommand &c : sent835)
             if (c.id == 9)
                 rebootAt = c.pageTime - start;
-        QVERIFY2(rebootAt >= 5.0 && rebootAt < 6.5, qPrintable(QString::number(rebootAt)));
+        QVERIFY2(rebootAt > 4.9 && rebootAt < 6.5, qPrintable(QString::number(rebootAt)));
         const double passAt = soundTime(QStringLiteral("pass.wav")) - start;
-        QVERIFY2(passAt >= 10.0 && passAt < 11.5, qPrintable(QString::number(passAt)));
+        QVERIFY2(passAt > 9.9 && passAt < 11.5, qPrintable(QString::number(passAt)));
         QCOMPARE(sounds.size(), 2);
 
         auto *table = child<QTableWidget>(p835, "tableWidget_835e");
@@ -440,9 +448,9 @@ private slots:
         for (const SentCommand &c : sentK500)
             if (c.id == 10)
                 calibAt = c.pageTime - start;
-        QVERIFY2(calibAt >= 5.0 && calibAt < 6.5, qPrintable(QString::number(calibAt)));
+        QVERIFY2(calibAt > 4.9 && calibAt < 6.5, qPrintable(QString::number(calibAt)));
         const double passAt = soundTime(QStringLiteral("pass.wav")) - start;
-        QVERIFY2(passAt >= 16.0 && passAt < 17.5, qPrintable(QString::number(passAt)));
+        QVERIFY2(passAt > 15.9 && passAt < 17.5, qPrintable(QString::number(passAt)));
         QVector<uint32_t> reads;
         bool calibBeforeReads = false;
         for (const HostCommand &c : sim->commands()) {
