@@ -83,6 +83,7 @@ public:
 private:
     bool ensureOpen();
     bool fail(const QString &text);
+    bool failStatement(const QString &text);
     bool countRows();
 
     QString m_connectionName;

@@ -254,6 +254,13 @@ private slots:
         window->showPage(k835Page);
         QVERIFY(p835->tickTimer().isActive());
         QVERIFY(!pK500->tickTimer().isActive());
+        // Every cell that a judgement may colour is there from the start.
+        auto *table = child<QTableWidget>(p835, "tableWidget_835e");
+        QCOMPARE(table->rowCount(), 13);
+        QCOMPARE(table->columnCount(), 8);
+        for (int r = 0; r < 13; ++r)
+            for (int c = 0; c < 8; ++c)
+                QVERIFY(table->item(r, c));
         QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("请输入姓名"), kWaitMs);
         // Every tick asks for the 835 stream all the same.
         QVERIFY(sim->waitForCommand(3, kWaitMs));
@@ -381,6 +388,31 @@ private slots:
         QCOMPARE(labelText(p835, "ahrs_v3v4_test2"), QStringLiteral("1"));
         QCOMPARE(logLines(p835->resultLogPath()).size(), 4);
         notices.clear();
+    }
+
+    void unsavedResultIsTold835()
+    {
+        unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("等待下一测试"), kWaitMs);
+        // The register's table goes missing behind the page's back.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("drop"));
+            db.setDatabaseName(workDir.filePath(QStringLiteral("imu1123.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE imu1123")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("drop"));
+        boxes.clear();
+        sim->setFactory835Record(record835(11, 12, 13));
+        plug();
+        QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("测试通过（结果未保存！）"), kWaitMs);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.at(0).startsWith(QStringLiteral("提示|数据库查询失败，本次结果未保存：111213")),
+                 qPrintable(boxes.at(0)));
+        QCOMPARE(labelText(p835, "ahrs_v3v4_test1"), QStringLiteral("2")); // not counted
+        boxes.clear();
     }
 
     void lostPortBox835()
@@ -513,9 +545,15 @@ private slots:
         sim->setGyroCalibResult(0, 0, 0);
         sim->setFactoryK500Record(recordK500(4, 5, 7));
         sim->clearCommands();
+        sounds.clear();
         plug();
+        QTRY_COMPARE_WITH_TIMEOUT(statusK500(), QStringLiteral("测试中，请注意保持静止！"), kWaitMs);
+        // The options are taken once, at the start: unticking now changes nothing.
+        child<QCheckBox>(pK500, "checkBox_calib_gyro")->setChecked(false);
         QTRY_COMPARE_WITH_TIMEOUT(statusK500(), QStringLiteral("测试不通过，出现故障"), kWaitMs);
         QCOMPARE(sim->commandCount(10), 1);
+        const double length = soundTime(QStringLiteral("alarm.wav")) - soundTime(QStringLiteral("start.wav"));
+        QVERIFY2(length > 15.9, qPrintable(QString::number(length)));
         QCOMPARE(child<QLabel>(pK500, "ahrs_k500_test_calib_gyro_bias1")->styleSheet(),
                  QStringLiteral("background-color:red"));
         QCOMPARE(rowsOf(workDir.filePath(QStringLiteral("k500.db")), QStringLiteral("k500")),
