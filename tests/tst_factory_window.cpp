@@ -379,14 +379,25 @@ private slots:
         sounds.clear();
         // The first module comes back: it passes again, is noticed as known and
         // counted once; the tick that runs inside the notice starts nothing.
-        sim->setFactory835Record(record835(1001, 2002, 3003));
+        // This time its status byte E never reads 1: the screen and the
+        // register say passed, the result line's field says failed.
+        QByteArray again = record835(1001, 2002, 3003);
+        again[145] = 0;
+        sim->setFactory835Record(again);
         plug();
         QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("测试通过"), kWaitMs);
         QCOMPARE(notices, QStringList{QStringLiteral("当前SN号已成功测试过，本次仍然成功，但不重复计数")});
         QCOMPARE(soundTime(QStringLiteral("start.wav"), 1), -1.0);
         QCOMPARE(labelText(p835, "ahrs_v3v4_test1"), QStringLiteral("2"));
         QCOMPARE(labelText(p835, "ahrs_v3v4_test2"), QStringLiteral("1"));
-        QCOMPARE(logLines(p835->resultLogPath()).size(), 4);
+        const QStringList lines = logLines(p835->resultLogPath());
+        QCOMPARE(lines.size(), 4);
+        const QStringList f = lines.at(3).split(QLatin1Char(','));
+        QCOMPARE(f.at(1), QStringLiteral("100120023003"));
+        QCOMPARE(f.at(2), QStringLiteral("1"));
+        QCOMPARE(f.at(16), QStringLiteral("0")); // status E not seen
+        QCOMPARE(rowsOf(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123")),
+                 (QStringList{QStringLiteral("100120023003=1"), QStringLiteral("789=0")}));
         notices.clear();
     }
 
