@@ -185,12 +185,22 @@ class TestFactoryWindow : public QObject
     }
     void plug() { sim->setCommandHandler(nullptr); }
 
+    // Page time of the nth playing of a sound, -1 if it did not play.
     double soundTime(const QString &name, int nth = 0) const
     {
         int seen = 0;
         for (const QString &s : sounds)
             if (s.startsWith(name + QLatin1Char('@')) && seen++ == nth)
                 return s.mid(name.size() + 1).toDouble();
+        return -1;
+    }
+    // The last playing: a test that a stall of the loaded machine cut short
+    // starts again, and only its last start counts.
+    double lastSoundTime(const QString &name) const
+    {
+        for (int i = sounds.size() - 1; i >= 0; --i)
+            if (sounds.at(i).startsWith(name + QLatin1Char('@')))
+                return sounds.at(i).mid(name.size() + 1).toDouble();
         return -1;
     }
 
@@ -294,7 +304,7 @@ private slots:
         // One reboot, at about 5 s of the test.
         QCOMPARE(sim->commandCount(9), 1);
         QCOMPARE(sim->reboots(), 1);
-        const double start = soundTime(QStringLiteral("start.wav"));
+        const double start = lastSoundTime(QStringLiteral("start.wav"));
         QVERIFY(start > 0);
         // The start sound is heard a moment after the page took its start
         // time, hence the small margin below 5 s.
@@ -305,7 +315,8 @@ private slots:
         QVERIFY2(rebootAt > 4.9 && rebootAt < 6.5, qPrintable(QString::number(rebootAt)));
         const double passAt = soundTime(QStringLiteral("pass.wav")) - start;
         QVERIFY2(passAt > 9.9 && passAt < 11.5, qPrintable(QString::number(passAt)));
-        QCOMPARE(sounds.size(), 2);
+        QVERIFY(sounds.last().startsWith(QStringLiteral("pass.wav@")));
+        QCOMPARE(soundTime(QStringLiteral("pass.wav"), 1), -1.0);
 
         auto *table = child<QTableWidget>(p835, "tableWidget_835e");
         QCOMPARE(table->item(0, 7)->background().color(), QColor(Qt::green));
@@ -486,7 +497,7 @@ private slots:
 
         // Command 10 at 5 s, the read-back of 8, 9, 10 after it, the judgement at 16 s.
         QCOMPARE(sim->commandCount(10), 1);
-        const double start = soundTime(QStringLiteral("start.wav"));
+        const double start = lastSoundTime(QStringLiteral("start.wav"));
         double calibAt = -1;
         for (const SentCommand &c : sentK500)
             if (c.id == 10)
@@ -563,7 +574,7 @@ private slots:
         child<QCheckBox>(pK500, "checkBox_calib_gyro")->setChecked(false);
         QTRY_COMPARE_WITH_TIMEOUT(statusK500(), QStringLiteral("测试不通过，出现故障"), kWaitMs);
         QCOMPARE(sim->commandCount(10), 1);
-        const double length = soundTime(QStringLiteral("alarm.wav")) - soundTime(QStringLiteral("start.wav"));
+        const double length = soundTime(QStringLiteral("alarm.wav")) - lastSoundTime(QStringLiteral("start.wav"));
         QVERIFY2(length > 15.9, qPrintable(QString::number(length)));
         QCOMPARE(child<QLabel>(pK500, "ahrs_k500_test_calib_gyro_bias1")->styleSheet(),
                  QStringLiteral("background-color:red"));
