@@ -412,6 +412,26 @@ private slots:
         notices.clear();
     }
 
+    void levelOverItsLimitFails835()
+    {
+        unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("等待下一测试"), kWaitMs);
+        QByteArray rec = record835(21, 22, 23);
+        put16(rec, 89 + 2 * (1 * 6 + 0), 100); // group 1, level 0: exactly 0.1 is over
+        sim->setFactory835Record(rec);
+        plug();
+        QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("测试中，请注意保持静止！"), kWaitMs);
+        auto *table = child<QTableWidget>(p835, "tableWidget_835e");
+        // Judged only from 4 s on.
+        QCOMPARE(table->item(7, 2)->background().style(), Qt::NoBrush);
+        QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("测试不通过，出现故障"), kWaitMs);
+        QCOMPARE(table->item(7, 2)->background().color(), QColor(Qt::red));
+        QCOMPARE(table->item(7, 1)->background().style(), Qt::NoBrush);
+        QCOMPARE(table->item(0, 7)->background().color(), QColor(Qt::green)); // it did restart
+        QVERIFY(rowsOf(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123"))
+                    .contains(QStringLiteral("212223=0")));
+    }
+
     void unsavedResultIsTold835()
     {
         unplug();
@@ -433,7 +453,7 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.at(0).startsWith(QStringLiteral("提示|数据库查询失败，本次结果未保存：111213")),
                  qPrintable(boxes.at(0)));
-        QCOMPARE(labelText(p835, "ahrs_v3v4_test1"), QStringLiteral("2")); // not counted
+        QCOMPARE(labelText(p835, "ahrs_v3v4_test1"), QStringLiteral("3")); // not counted
         boxes.clear();
     }
 
