@@ -3,6 +3,7 @@
 
 #include "CommandIds.h"
 #include "Factory835Rules.h"
+#include "FactoryPlotLegend.h"
 #include "FactorySound.h"
 #include "LayoutScaler.h"
 #include "LinkState.h"
@@ -74,13 +75,18 @@ Factory_835_Dlg::Factory_835_Dlg(QWidget *parent)
                                  {QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g3"),
                                   QStringLiteral("g4")},
                                  colours);
-    m_plot.clock().setSource([this] { return m_clock(); });
+    for (QCustomPlot *p : m_plots)
+        putLegendInOneRow(p);
+    // The plots count seconds from the page's start.
+    m_plotOrigin = m_clock();
+    m_plot.clock().setSource([this] { return m_clock() - m_plotOrigin; });
 
     ui->tableWidget_835e->setHorizontalHeaderLabels({QStringLiteral("项目"), QStringLiteral("组1"),
                                                       QStringLiteral("组2"), QStringLiteral("组3"),
                                                       QStringLiteral("组4"), QString(), QStringLiteral("项目"),
                                                       QStringLiteral("值")});
     ui->tableWidget_835e->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->tableWidget_835e->horizontalHeader()->setStretchLastSection(true);
     // Every cell exists from the start, so a judgement can always colour it.
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < ui->tableWidget_835e->columnCount(); ++c)
@@ -101,6 +107,7 @@ Factory_835_Dlg::~Factory_835_Dlg()
 void Factory_835_Dlg::setClock(Clock clock)
 {
     m_clock = clock ? std::move(clock) : Clock(steadySecs);
+    m_plotOrigin = m_clock();
 }
 
 QString Factory_835_Dlg::resultLogPath() const
@@ -209,18 +216,19 @@ void Factory_835_Dlg::display_835e_test()
         return;
     const Factory835Fields f = readFactory835(factory835TestRecord.read());
 
-    if (m_plot.appendClock().due(now)) {
+    const double x = m_plot.now();
+    if (m_plot.appendClock().due(x)) {
         m_plot.makeRoom();
         for (int g = 0; g < 4; ++g)
             for (int k = 0; k < 6; ++k)
-                m_plot.series(g * 6 + k).append(now, double(float(f.sensorLevels[g][k]) / 1000.0f));
+                m_plot.series(g * 6 + k).append(x, double(float(f.sensorLevels[g][k]) / 1000.0f));
     }
-    if (m_plot.refreshClock().due(now)) {
+    if (m_plot.refreshClock().due(x)) {
         m_last = f;
         for (int k = 0; k < 6; ++k) {
             for (int g = 0; g < 4; ++g)
                 m_plot.showSeries(m_plots[size_t(k)], g, g * 6 + k);
-            ScrollingPlot::scrollTo(m_plots[size_t(k)], now, 5.0, 4);
+            ScrollingPlot::scrollTo(m_plots[size_t(k)], x, 5.0, 4);
         }
 
         const bool softwareWrong = !R::softwareOk(f.softwareVersion);

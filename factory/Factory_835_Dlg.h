@@ -85,6 +85,7 @@ private:
     FactoryResultLog m_resultLog;
     QTimer m_tick;
     Clock m_clock;
+    double m_plotOrigin = 0;
     bool m_inTick = false;
     ScrollingPlot m_plot;
     std::array<QCustomPlot *, 6> m_plots{};

@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "DeviceParamTable.h"
 #include "FactoryK500Rules.h"
+#include "FactoryPlotLegend.h"
 #include "FactorySound.h"
 #include "LayoutScaler.h"
 #include "LinkState.h"
@@ -77,7 +78,11 @@ Factory_K500_Dlg::Factory_K500_Dlg(QWidget *parent)
                              {QStringLiteral("imu1 x"), QStringLiteral("imu1 y"), QStringLiteral("imu1 z"),
                               QStringLiteral("imu2 x"), QStringLiteral("imu2 y"), QStringLiteral("imu2 z")},
                              colours);
-    m_plot.clock().setSource([this] { return m_clock(); });
+    putLegendInOneRow(ui->ahrs_k500_tet_plot1);
+    putLegendInOneRow(ui->ahrs_k500_tet_plot2);
+    // The plots count seconds from the page's start.
+    m_plotOrigin = m_clock();
+    m_plot.clock().setSource([this] { return m_clock() - m_plotOrigin; });
 
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &Factory_K500_Dlg::_ackTimeout);
@@ -93,6 +98,7 @@ Factory_K500_Dlg::~Factory_K500_Dlg()
 void Factory_K500_Dlg::setClock(Clock clock)
 {
     m_clock = clock ? std::move(clock) : Clock(steadySecs);
+    m_plotOrigin = m_clock();
 }
 
 QString Factory_K500_Dlg::resultLogPath() const
@@ -172,31 +178,32 @@ void Factory_K500_Dlg::displayK500_test()
     const FactoryK500Fields f = readFactoryK500(factoryK500TestRecord.read());
     const bool rawView = ui->checkBox_dont_show_std->isChecked();
 
-    if (m_plot.appendClock().due(now)) {
+    const double x = m_plot.now();
+    if (m_plot.appendClock().due(x)) {
         m_plot.makeRoom();
         for (int q = 0; q < 3; ++q) {
             if (rawView) {
-                m_plot.series(q).append(now, double(f.imu1Acc[q]));
-                m_plot.series(3 + q).append(now, double(f.imu2Acc[q]));
-                m_plot.series(6 + q).append(now, double(f.imu1Gyro[q]));
-                m_plot.series(9 + q).append(now, double(f.imu2Gyro[q]));
+                m_plot.series(q).append(x, double(f.imu1Acc[q]));
+                m_plot.series(3 + q).append(x, double(f.imu2Acc[q]));
+                m_plot.series(6 + q).append(x, double(f.imu1Gyro[q]));
+                m_plot.series(9 + q).append(x, double(f.imu2Gyro[q]));
             } else {
-                m_plot.series(q).append(now, double(f.noiseOf(0, q)));
-                m_plot.series(3 + q).append(now, double(f.noiseOf(1, q)));
-                m_plot.series(6 + q).append(now, double(f.noiseOf(0, 3 + q)));
-                m_plot.series(9 + q).append(now, double(f.noiseOf(1, 3 + q)));
+                m_plot.series(q).append(x, double(f.noiseOf(0, q)));
+                m_plot.series(3 + q).append(x, double(f.noiseOf(1, q)));
+                m_plot.series(6 + q).append(x, double(f.noiseOf(0, 3 + q)));
+                m_plot.series(9 + q).append(x, double(f.noiseOf(1, 3 + q)));
             }
         }
     }
-    if (!m_plot.refreshClock().due(now))
+    if (!m_plot.refreshClock().due(x))
         return;
 
     for (int g = 0; g < 6; ++g) {
         m_plot.showSeries(ui->ahrs_k500_tet_plot1, g, g);
         m_plot.showSeries(ui->ahrs_k500_tet_plot2, g, 6 + g);
     }
-    ScrollingPlot::scrollTo(ui->ahrs_k500_tet_plot1, now, 5.0, rawView ? 6 : 0);
-    ScrollingPlot::scrollTo(ui->ahrs_k500_tet_plot2, now, 5.0, rawView ? 6 : 0);
+    ScrollingPlot::scrollTo(ui->ahrs_k500_tet_plot1, x, 5.0, rawView ? 6 : 0);
+    ScrollingPlot::scrollTo(ui->ahrs_k500_tet_plot2, x, 5.0, rawView ? 6 : 0);
 
     snText = factorySnText(f);
     // The expected firmware of a running test is the one it started with.

@@ -81,6 +81,7 @@ private:
     FactoryResultLog m_resultLog;
     QTimer m_tick;
     Clock m_clock;
+    double m_plotOrigin = 0;
     bool m_inTick = false;
     ScrollingPlot m_plot;
 

@@ -61,6 +61,13 @@ bool ProductionRegister::fail(const QString &text)
     return false;
 }
 
+bool ProductionRegister::failStatement(const QString &text)
+{
+    // The next use opens the file again and puts back a table that went missing.
+    m_db.close();
+    return fail(text);
+}
+
 bool ProductionRegister::ensureOpen()
 {
     if (m_db.isValid() && m_db.isOpen())
@@ -120,7 +127,7 @@ ProductionRegister::SaveOutcome ProductionRegister::save(const QString &sn, bool
     find.prepare(QStringLiteral("SELECT result FROM %1 WHERE sn = ?").arg(m_table));
     find.addBindValue(sn);
     if (!find.exec()) {
-        fail(QStringLiteral("数据库查询失败，本次结果未保存：%1\n%2").arg(sn, errorText(find.lastError())));
+        failStatement(QStringLiteral("数据库查询失败，本次结果未保存：%1\n%2").arg(sn, errorText(find.lastError())));
         out.error = m_lastError;
         return out;
     }
@@ -142,7 +149,7 @@ ProductionRegister::SaveOutcome ProductionRegister::save(const QString &sn, bool
             update.addBindValue(result);
             update.addBindValue(sn);
             if (!update.exec()) {
-                fail(QStringLiteral("数据库更新失败，本次结果未保存：%1\n%2").arg(sn, errorText(update.lastError())));
+                failStatement(QStringLiteral("数据库更新失败，本次结果未保存：%1\n%2").arg(sn, errorText(update.lastError())));
                 out.error = m_lastError;
                 return out;
             }
@@ -155,7 +162,7 @@ ProductionRegister::SaveOutcome ProductionRegister::save(const QString &sn, bool
         insert.addBindValue(sn);
         insert.addBindValue(result);
         if (!insert.exec()) {
-            fail(QStringLiteral("数据库写入失败，本次结果未保存：%1\n%2").arg(sn, errorText(insert.lastError())));
+            failStatement(QStringLiteral("数据库写入失败，本次结果未保存：%1\n%2").arg(sn, errorText(insert.lastError())));
             out.error = m_lastError;
             return out;
         }
@@ -172,7 +179,7 @@ bool ProductionRegister::countRows()
 {
     QSqlQuery rows(m_db);
     if (!rows.exec(QStringLiteral("SELECT result FROM %1").arg(m_table)))
-        return fail(QStringLiteral("数据库统计失败：%1\n%2").arg(m_fileName, errorText(rows.lastError())));
+        return failStatement(QStringLiteral("数据库统计失败：%1\n%2").arg(m_fileName, errorText(rows.lastError())));
     int total = 0;
     int passed = 0;
     while (rows.next()) {

@@ -56,6 +56,8 @@ public:
     ProductionRegister(const ProductionRegister &) = delete;
     ProductionRegister &operator=(const ProductionRegister &) = delete;
 
+    void setPresenter(Presenter presenter) { m_presenter = std::move(presenter); }
+
     // Opens the file and creates the table if it is missing. A failure is
     // shown ("提示") and returned; a later save tries to open again.
     bool setUp();
@@ -81,6 +83,7 @@ public:
 private:
     bool ensureOpen();
     bool fail(const QString &text);
+    bool failStatement(const QString &text);
     bool countRows();
 
     QString m_connectionName;

@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(reg.total(), 0);
     }
 
-    void failingWriteIsReportedAndLeavesTheTotals()
+    void failingWriteIsReportedAndRecovers()
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("r.db"));
@@ -323,8 +323,13 @@ private slots:
         QVERIFY(heard.boxes.at(0).startsWith(QStringLiteral("提示|")));
         QCOMPARE(reg.total(), 1);
         QCOMPARE(reg.passed(), 1);
-        QVERIFY(!reg.count());
-        QCOMPARE(heard.boxes.size(), 2);
+        // The next save opens the file again and puts the table back.
+        const auto next = reg.save(QStringLiteral("C"), false);
+        QVERIFY(next.saved);
+        QCOMPARE(heard.boxes.size(), 1);
+        QCOMPARE(reg.total(), 1);
+        QCOMPARE(reg.passed(), 0);
+        QCOMPARE(rowsOf(file, QStringLiteral("reg")), QStringList{QStringLiteral("C=0")});
     }
 
     void failingCreateIsReported()

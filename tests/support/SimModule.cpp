@@ -86,6 +86,7 @@ bool SimModule::start()
         m_wakeFd = wakeFd;
         m_portName = name;
         m_startTime = Clock::now();
+        m_bootTime = m_startTime;
         m_out.clear();
         m_outPos = 0;
         m_parser.reset();
@@ -233,6 +234,14 @@ void SimModule::handleBuiltInLocked(const HostCommand &cmd)
         case 3: startStreamLocked(SimStream::Board); break;
         case 6: startStreamLocked(SimStream::Ins); break;
         case 91: startStreamLocked(SimStream::Screening); break;
+        case 5:
+            if (m_stream != SimStream::Factory835) // repeated every tick: keep the schedule
+                startStreamLocked(SimStream::Factory835);
+            break;
+        case 51:
+            if (m_stream != SimStream::FactoryK500)
+                startStreamLocked(SimStream::FactoryK500);
+            break;
         default: break;
         }
         break;
@@ -241,6 +250,19 @@ void SimModule::handleBuiltInLocked(const HostCommand &cmd)
         for (int m = 0; m < kScreeningModules; ++m)
             if (!m_screeningIgnoresRestart[m])
                 m_screeningOn[m] = Clock::now();
+        break;
+    case 9: // software reboot
+        if (!cmd.isLong || m_ignoreReboot)
+            break;
+        ++m_reboots;
+        m_silentUntil = Clock::now() + std::chrono::milliseconds(m_rebootSilenceMs);
+        m_bootTime = m_silentUntil;
+        break;
+    case 10: // gyro calibration
+        if (!cmd.isLong)
+            break;
+        for (int k = 0; k < 3; ++k)
+            m_paramRam[8 + k] = m_gyroCalib[k];
         break;
     case kStationAck1:
     case kStationAck2:
@@ -261,6 +283,12 @@ void SimModule::produceStream()
     if (m_stream == SimStream::None)
         return;
     const double rate = m_stream == SimStream::Screening ? m_screeningRate : m_rate;
+    if (Clock::now() < m_silentUntil) {
+        // Rebooting: nothing goes out, and nothing is owed afterwards.
+        m_streamStart = Clock::now();
+        m_streamDue = 0;
+        return;
+    }
     const double elapsed = std::chrono::duration<double>(Clock::now() - m_streamStart).count();
     const uint64_t due = uint64_t(elapsed * rate) + 1; // the first frame at once
     // After a stall (loaded machine) catch up by at most 50 ms worth of frames
@@ -323,6 +351,15 @@ QByteArray SimModule::streamPayloadLocked(uint16_t &id)
     case SimStream::Screening:
         id = kScreeningId;
         return screeningPayloadLocked();
+    case SimStream::Factory835: {
+        id = kFactory835Id;
+        QByteArray p = m_factory835;
+        put32(p, 25, factoryTimeMsLocked());
+        return p;
+    }
+    case SimStream::FactoryK500:
+        id = kFactoryK500Id;
+        return m_factoryK500;
     case SimStream::None:
         break;
     }
@@ -375,6 +412,60 @@ void SimModule::startStreamLocked(SimStream kind)
     m_stream = kind;
     m_streamStart = Clock::now();
     m_streamDue = 0;
+}
+
+uint32_t SimModule::factoryTimeMsLocked() const
+{
+    const auto now = Clock::now();
+    if (now < m_bootTime)
+        return 0;
+    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - m_bootTime).count());
+}
+
+void SimModule::setFactory835Record(const QByteArray &payload)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_factory835 = payload.left(kFactory835Size);
+    m_factory835.append(QByteArray(kFactory835Size - m_factory835.size(), '\0'));
+}
+
+void SimModule::setFactoryK500Record(const QByteArray &payload)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_factoryK500 = payload.left(kFactoryK500Size);
+    m_factoryK500.append(QByteArray(kFactoryK500Size - m_factoryK500.size(), '\0'));
+}
+
+void SimModule::setRebootSilence(int silenceMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rebootSilenceMs = std::max(0, silenceMs);
+}
+
+void SimModule::setIgnoreReboot(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ignoreReboot = on;
+}
+
+int SimModule::reboots() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_reboots;
+}
+
+void SimModule::setGyroCalibResult(float x, float y, float z)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_gyroCalib[0] = x;
+    m_gyroCalib[1] = y;
+    m_gyroCalib[2] = z;
+}
+
+uint32_t SimModule::factoryTimeMs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return factoryTimeMsLocked();
 }
 
 uint32_t SimModule::uptimeMsLocked() const

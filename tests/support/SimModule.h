@@ -94,6 +94,24 @@ public:
     // Fixed nine-axis block: 33 records of 7 floats, missing values are 0.
     void setNine(uint32_t timeMs, const QVector<float> &values);
 
+    // --- Factory-test streams (command 3 with cm1 5 and 51). The record is sent
+    // as set; the 835 record carries the module's time since its last start at
+    // offset 25.
+    static constexpr uint16_t kFactory835Id = 61155;
+    static constexpr uint16_t kFactoryK500Id = 65267;
+    static constexpr int kFactory835Size = 150;
+    static constexpr int kFactoryK500Size = 143;
+    void setFactory835Record(const QByteArray &payload150);
+    void setFactoryK500Record(const QByteArray &payload143);
+    // Command 9 (software reboot): silent for `silenceMs`, then back with its
+    // time counted from zero. Ignoring it, the module streams on unchanged.
+    void setRebootSilence(int silenceMs);
+    void setIgnoreReboot(bool on);
+    int reboots() const; // reboots carried out
+    // Command 10 (gyro calibration) leaves x, y, z in parameter entries 8, 9, 10.
+    void setGyroCalibResult(float x, float y, float z);
+    uint32_t factoryTimeMs() const; // the module's time since its last start
+
     // --- The bottom board's 16 IMUs
     void setImuRecord(int imu, const QByteArray &record144);
     QByteArray imuRecord(int imu) const;
@@ -282,6 +300,17 @@ private:
     QVector<uint32_t> m_retestBlock;
     QVector<QByteArray> m_exportFiles[2]; // [0] retest, [1] calibration
     int m_exportChunk[2] = {-1, -1};
+
+    // Factory tests
+    QByteArray m_factory835 = QByteArray(kFactory835Size, '\0');
+    QByteArray m_factoryK500 = QByteArray(kFactoryK500Size, '\0');
+    Clock::time_point m_bootTime;
+    Clock::time_point m_silentUntil;
+    int m_rebootSilenceMs = 400;
+    bool m_ignoreReboot = false;
+    int m_reboots = 0;
+    float m_gyroCalib[3] = {0.5f, -1.9f, 0.1f};
+    uint32_t factoryTimeMsLocked() const;
 
     // Output
     QByteArray m_out;

@@ -87,4 +87,13 @@ struct HostCommand
     qint64 timeMs = 0; // since SimModule::start()
 };
 
-enum class SimStream { None, Ahrs, Nine, Ins, Board, Screening };
+enum class SimStream {
+    None,
+    Ahrs,
+    Nine,
+    Ins,
+    Board,
+    Factory835,  // message 61155 (stream 5)
+    FactoryK500, // message 65267 (stream 51)
+    Screening,   // message 47802 (stream 91)
+};
