@@ -20,14 +20,26 @@
 #include <QPointer>
 #include <QThread>
 
+#include <functional>
+
 class StationWorkerLifecycle
 {
+    // Keeps the wiring argument out of template deduction (a lambda may be passed).
+    template <typename Worker>
+    struct Wiring {
+        using type = std::function<void(Worker *)>;
+    };
+
 public:
     // Moves the worker into a new thread, wires thread and worker as above and
     // starts the thread; the thread's started() runs `open` in the thread.
+    // `wire`, when given, makes the caller's connections to the worker before
+    // the thread starts, so that nothing the opening emits (the open state, the
+    // first replies) is emitted before anyone listens.
     // Worker must have the signal deleteObjAndNewNext().
     template <typename Worker>
     static Worker *start(Worker *worker, void (Worker::*open)(),
+                         const typename Wiring<Worker>::type &wire = nullptr,
                          QThread::Priority priority = QThread::InheritPriority)
     {
         auto *thread = new QThread;
@@ -47,6 +59,8 @@ public:
         // finished() is emitted in the ending thread, so this runs there, and the
         // thread deletes what was posted for deletion before it is gone.
         QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+        if (wire)
+            wire(worker);
         thread->start(priority);
         return worker;
     }

@@ -18,8 +18,14 @@
 
 WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex)
 {
+    return createMultiWorker(portName, baud, boardIndex, nullptr);
+}
+
+WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex,
+                                      const std::function<void(WorkerThread_Multi *)> &wire)
+{
     auto *worker = new WorkerThread_Multi(portName, baud, boardIndex);
-    return StationWorkerLifecycle::start(worker, &WorkerThread_Multi::openSerialConnected);
+    return StationWorkerLifecycle::start(worker, &WorkerThread_Multi::openSerialConnected, wire);
 }
 
 WorkerThread_Multi::WorkerThread_Multi(const QString &portName, uint32_t baud, int boardIndex)

@@ -16,7 +16,9 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 class QSerialPort;
 class PortLatency;
@@ -36,10 +38,10 @@ public:
     bool portIsOpen() const;
     int receiveState() const { return m_rx.state(); }
     // Frames this worker decoded into its row (status messages and 1911).
-    uint64_t statusFramesDecoded() const { return m_statusFrames; }
+    // Both readable from any thread.
+    uint64_t statusFramesDecoded() const { return m_statusFrames.load(); }
     // Writes the port refused (they are not the main link's linkErrorCount).
-    uint32_t writeFailures() const { return m_writeFailures; }
-    const BoardRecorder &recorder() const { return m_recorder; }
+    uint32_t writeFailures() const { return m_writeFailures.load(); }
 
     // Feeds a received chunk to the receiver, decoding every good frame (what
     // readDate does with the port's bytes, without the recording).
@@ -81,12 +83,15 @@ private:
     PortLatency *m_latency = nullptr;
     FrameReceiver m_rx;
     BoardRecorder m_recorder;
-    uint64_t m_statusFrames = 0;
-    uint32_t m_writeFailures = 0;
-    bool m_tearingDown = false;
+    std::atomic<uint64_t> m_statusFrames{0};
+    std::atomic<uint32_t> m_writeFailures{0};
 };
 
 // Makes a board link for board index 0..14 (board index + 2) in a started
 // thread of its own; the thread's start opens the port. baud 0 (the main
 // window's "AUTO") leaves the port unopened.
 WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex);
+// The same, with the caller's connections made by `wire` before the thread
+// starts: the open state and the first replies cannot be emitted unheard.
+WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex,
+                                      const std::function<void(WorkerThread_Multi *)> &wire);
