@@ -650,20 +650,6 @@ void MainWindow::resizeEvent(QResizeEvent *event)
         setWidths(t, 1, 16, int(60 * sx));
     }
     setWidths(m_835->findChild<QTableWidget *>(QStringLiteral("tableWidget_835e")), 1, 10, int(80 * sx));
-    if (auto *tabs = m_multiCalib->findChild<QTabWidget *>(QStringLiteral("tabWidget_calib_multi"))) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (tabs->tabText(i) == QStringLiteral("屏蔽"))
-                setWidths(tabs->widget(i)->findChild<QTableView *>(), 0, 15, int(60 * sx));
-        }
-    }
-    QStringList totals = {QStringLiteral("tableWidget_calib_multi_total")};
-    for (int b = 1; b <= 16; ++b)
-        totals << QStringLiteral("tableWidget_calib_multi_board_%1").arg(b);
-    for (const QString &name : totals) {
-        auto *t = m_multiCalib->findChild<QTableWidget *>(name);
-        setWidths(t, 0, 0, int(100 * sx));
-        setWidths(t, 1, 16, int(58 * sx));
-    }
     if (auto *bar = m_k500->findChild<QProgressBar *>(QStringLiteral("progressBar_k500_test")))
         bar->setGeometry(int(140 * sx), int(550 * sy), int(921 * sx), int(23 * sy));
     if (auto *bar = m_835->findChild<QProgressBar *>(QStringLiteral("progressBar_ahrs_835e_test")))

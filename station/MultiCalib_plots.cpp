@@ -7,6 +7,7 @@
 #include "TableView.h"
 #include "TotalsSummary.h"
 
+#include <QHeaderView>
 #include <QTimer>
 #include <cmath>
 #include <qcustomplot.h>
@@ -84,6 +85,7 @@ void MultiCalib::init_calib_multi_plot()
     const QStringList names = summaryRowNames();
     for (int r = 0; r < names.size(); ++r)
         total->setItem(r, 0, new QTableWidgetItem(names.at(r)));
+    total->verticalHeader()->setDefaultSectionSize(22);
     total->show();
 
     for (int b = 0; b < 16; ++b) {
@@ -93,6 +95,7 @@ void MultiCalib::init_calib_multi_plot()
         t->setHorizontalHeaderLabels(imuHeaders(QStringLiteral("类别(%1)").arg(b + 1)));
         for (int r = 0; r < kBoardTableRows; ++r)
             t->setItem(r, 0, new QTableWidgetItem(QString::fromUtf8(boardTableRowNames[r])));
+        t->verticalHeader()->setDefaultSectionSize(22);
         t->show();
     }
 
