@@ -207,10 +207,11 @@ void TestStationSettings::invalidValueIsRefused()
     QFETCH(QString, field);
     QFETCH(QString, text);
     QFETCH(bool, refused);
+    appSettings()->clear(); // this program's own settings file: no cooling rate stored
     accelDwellTime = 45;
     staticRetestCountdown = 10;
-    chamberCoolingRate = 2.0f;
     Settings s;
+    QCOMPARE(chamberCoolingRate.load(), 2.0f);
     s.show();
     s.findChild<QTextEdit *>(field)->setPlainText(text);
     QString boxText;
