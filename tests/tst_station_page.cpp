@@ -3,6 +3,7 @@
 // the DC log, the shield file and its failure, the record label and the IMU
 // page found by their widgets, the plots' bounded memory and the clear.
 #include "AppSettings.h"
+#include "DcPowerLog.h"
 #include "LinkState.h"
 #include "MultiCalib.h"
 #include "ShieldStateFile.h"
@@ -92,6 +93,7 @@ private slots:
     void autoBaudOpensNoBoardAndSaysWhy();
     void dcStandInAndItsLog();
     void dcLogThatCannotOpen();
+    void dcLogLinesFlushedAndReplaced();
     void shieldFileRoundTrip();
     void shieldFileThatCannotBeSaved();
     void recordLabelByPageWidget();
@@ -317,6 +319,27 @@ void TestStationPage::dcLogThatCannotOpen()
     QVERIFY(boxes.texts.at(0).contains(QStringLiteral("电源日志文件无法打开")));
     QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 10000); // the link itself still opens
     page.on_clicked_pushButton_connect_dc_power_ctrl();
+}
+
+void TestStationPage::dcLogLinesFlushedAndReplaced()
+{
+    QTemporaryDir logs;
+    DcPowerLog log;
+    const QDateTime t1(QDate(2026, 3, 4), QTime(5, 6, 7));
+    QVERIFY(log.open(logs.path(), t1));
+    const QString first = log.fileName();
+    QCOMPARE(first, logs.path() + QStringLiteral("/log/log_dc_power/2026_0304/T2026_0304_0506_07.txt"));
+    QVERIFY(log.writeLine(t1.addSecs(1), QStringLiteral("12.01"), QStringLiteral("1.5"), QStringLiteral("12"),
+                          QStringLiteral("5")));
+    QFile f(first);
+    QVERIFY(f.open(QIODevice::ReadOnly)); // read while the log is still open: every line is on disk
+    QCOMPARE(f.readAll(), QByteArray("t,voltage,current,voltage_set,current_set\n"
+                                     "2026_0304 05:06:08,12.01,1.5,12,5\n"));
+    QVERIFY(log.open(logs.path(), t1.addSecs(60)));
+    QVERIFY(log.fileName() != first);
+    QVERIFY(log.isOpen());
+    log.close();
+    QVERIFY(!log.writeLine(t1, QString(), QString(), QString(), QString()));
 }
 
 void TestStationPage::shieldFileRoundTrip()
