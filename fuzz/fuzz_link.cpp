@@ -1,4 +1,5 @@
-// Fuzzes the main link's receiver and decoder with what a module could send.
+// Fuzzes the main link's and a board link's receivers and decoders with what
+// a module or a bottom board could send.
 // The first input byte picks the mode:
 //   even: the rest is a raw byte stream (sync, lengths and CRCs as they come);
 //   odd:  the rest is a list of (id selector, length, payload) records that are
@@ -10,9 +11,11 @@
 #include "LinkState.h"
 #include "MessageLayouts.h"
 #include "WorkerThread.h"
+#include "WorkerThread_Multi.h"
 
 #include <QtGlobal>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,8 +30,30 @@ struct Counter {
     uint64_t sum = 0;
 };
 
+// The board link's receiver (with its length bound) and decoder, in bulk and
+// one byte at a time: both must leave the same row.
+void feedBoard(const uint8_t *data, size_t size)
+{
+    static WorkerThread_Multi bulk(QString(), 0, 3), single(QString(), 0, 4);
+    imuStatusTable.update(4, [](ImuStatusTable::Board &b) { b = ImuStatusTable::Board{}; });
+    imuStatusTable.update(5, [](ImuStatusTable::Board &b) { b = ImuStatusTable::Board{}; });
+    const uint64_t bulkBefore = bulk.statusFramesDecoded();
+    const uint64_t singleBefore = single.statusFramesDecoded();
+    bulk.openSerialConnected(); // no port: resets the receiver only
+    single.openSerialConnected();
+    bulk.feedReceiver(data, size);
+    for (size_t i = 0; i < size; ++i)
+        single.imu_rx(data[i]);
+    if (bulk.statusFramesDecoded() - bulkBefore != single.statusFramesDecoded() - singleBefore)
+        std::abort();
+    const ImuStatusTable::Board a = imuStatusTable.board(4), b = imuStatusTable.board(5);
+    if (std::memcmp(&a, &b, sizeof a) != 0)
+        std::abort();
+}
+
 void feedBoth(WorkerThread &worker, const uint8_t *data, size_t size)
 {
+    feedBoard(data, size);
     // The link's own path (decoding included).
     worker.resetReceiver();
     worker.feedReceiver(data, size);

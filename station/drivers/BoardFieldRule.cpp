@@ -52,6 +52,12 @@ const BoardFieldRule::Range *BoardFieldRule::fullStatusOnly(size_t &count)
     return kFullStatusOnly;
 }
 
+bool BoardFieldRule::handles(uint16_t id)
+{
+    BoardMessageLayout layout;
+    return id == MsgId::BoardImu1911 || boardMessageLayout(id, layout);
+}
+
 bool BoardFieldRule::writes(uint16_t id, int position)
 {
     if (position < 0 || position >= int(sizeof(ImuStatusRecord)))

@@ -26,6 +26,8 @@ public:
     // The positions every status message writes, and those only 46774/46776 add.
     static const Range *everyStatusMessage(size_t &count);
     static const Range *fullStatusOnly(size_t &count);
+    // The messages the rule stores: 46772, 46773, 46774, 46776 and 1911.
+    static bool handles(uint16_t id);
     // True when message `id` writes status-image position `position` (0..143)
     // of each record it carries.
     static bool writes(uint16_t id, int position);

@@ -77,13 +77,7 @@ void WorkerThread_Multi::openSerialConnected()
     // main link's linkErrorCount that the production pages watch.
     m_port = new QSerialPort(m_portName, this);
     connect(m_port, &QSerialPort::readyRead, this, &WorkerThread_Multi::readDate);
-    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::WriteError
-            || (error == QSerialPort::ResourceError && m_port && m_port->bytesToWrite() > 0)) {
-            ++m_writeFailures;
-            qDebug() << "board" << boardNumber() << "write failed:" << (m_port ? m_port->errorString() : QString());
-        }
-    });
+    connect(m_port, &QSerialPort::errorOccurred, this, &WorkerThread_Multi::onPortError);
     m_rx.reset();
 
     m_port->setBaudRate(qint32(m_baud));
@@ -101,6 +95,25 @@ void WorkerThread_Multi::openSerialConnected()
         QThread::msleep(10);
         Send_CMD_LONG(CommandIds::Identity, 0, 0, 0, 0, 0, 0);
     }
+}
+
+void WorkerThread_Multi::onPortError(int error)
+{
+    QSerialPort *port = m_port;
+    if (!port)
+        return;
+    if (error == QSerialPort::WriteError || (error == QSerialPort::ResourceError && port->bytesToWrite() > 0))
+        ++m_writeFailures;
+    if (error != QSerialPort::ResourceError)
+        return;
+    // The adapter is gone (unplugged, board powered off): the port would
+    // report the same error on and on. Closed once, and said so; the page's
+    // toggle makes a new link when the board is back.
+    qDebug() << "board" << boardNumber() << "port lost:" << port->errorString();
+    m_port = nullptr;
+    port->close();
+    port->deleteLater();
+    emit signal_connectIsSuccess(m_boardIndex, false);
 }
 
 void WorkerThread_Multi::closePort()
@@ -164,11 +177,21 @@ void WorkerThread_Multi::data_extraction()
                                      v.masterSlave);
         return;
     }
-    const size_t need = requiredPayloadLength(id);
-    if (need == 0 || n < need || !BoardFieldRule::writes(id, 0))
+    // A frame short of its message's full payload is not decoded: the bytes it
+    // did not bring would be an earlier frame's, shown as fresh.
+    if (!BoardFieldRule::handles(id) || n < requiredPayloadLength(id))
         return;
     BoardFieldRule::Result result = BoardFieldRule::Result::Ignored;
-    imuStatusTable.update(tableRow(), [&](ImuStatusTable::Board &row) { result = BoardFieldRule::apply(id, p, n, row); });
+    const bool carriesStatus = id == MsgId::Board46774 || id == MsgId::Board46776 || id == MsgId::BoardImu1911;
+    imuStatusTable.update(tableRow(), [&](ImuStatusTable::Board &row) {
+        result = BoardFieldRule::apply(id, p, n, row);
+        // calib_status as this link last received it (46772/46773 do not carry it).
+        if (result != BoardFieldRule::Result::Ignored && carriesStatus) {
+            const int imus = result == BoardFieldRule::Result::FirstImu ? 1 : ImuStatusTable::kImus;
+            for (int i = 0; i < imus; ++i)
+                m_lastCalibStatus[size_t(i)] = row.imu[i].calib_status;
+        }
+    });
     if (result == BoardFieldRule::Result::Ignored)
         return;
     ++m_statusFrames;
@@ -251,15 +274,17 @@ void WorkerThread_Multi::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float c
     qDebug() << "Send_CMD_LONG_times:" << cmd_id;
     const bool earlyStop = cmd_id == CommandIds::StationStep1 || cmd_id == CommandIds::StationStep2;
     // An acknowledgement counts only when a status message decoded after the
-    // first send shows it on an IMU that did not show it before: one left in
-    // the row (or still streamed) from an earlier run would otherwise end the
-    // repetition of a command the board never got.
+    // first send shows it on an IMU that showed it neither in the row nor in
+    // the last message before: one left from an earlier run (in the row, or
+    // still streamed by the board) would otherwise end the repetition of a
+    // command the board never got.
     const uint64_t framesAtFirstSend = m_statusFrames;
     std::array<bool, ImuStatusTable::kImus> shownBefore{};
     if (earlyStop)
         imuStatusTable.inspect(tableRow(), [&](const ImuStatusTable::Board &b) {
             for (int i = 0; i < ImuStatusTable::kImus; ++i)
-                shownBefore[size_t(i)] = acknowledges(cmd_id, b.imu[i].calib_status);
+                shownBefore[size_t(i)] = acknowledges(cmd_id, b.imu[i].calib_status)
+                    || acknowledges(cmd_id, m_lastCalibStatus[size_t(i)]);
             return 0;
         });
 
@@ -274,15 +299,13 @@ void WorkerThread_Multi::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float c
             takeChunk(m_port->readAll());
         if (!earlyStop || m_statusFrames == framesAtFirstSend)
             continue;
-        const bool acknowledged = imuStatusTable.inspect(tableRow(), [&](const ImuStatusTable::Board &b) {
-            bool any = false;
-            for (int i = 0; i < ImuStatusTable::kImus; ++i) {
-                qDebug() << "Send_CMD_LONG_times," << m_boardIndex << "," << b.imu[i].calib_status;
-                if (!shownBefore[size_t(i)] && acknowledges(cmd_id, b.imu[i].calib_status))
-                    any = true;
-            }
-            return any;
-        });
+        bool acknowledged = false;
+        for (int i = 0; i < ImuStatusTable::kImus; ++i) {
+            const int32_t status = m_lastCalibStatus[size_t(i)];
+            qDebug() << "Send_CMD_LONG_times," << m_boardIndex << "," << status;
+            if (!shownBefore[size_t(i)] && acknowledges(cmd_id, status))
+                acknowledged = true;
+        }
         if (acknowledged)
             return;
     }

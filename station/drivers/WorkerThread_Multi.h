@@ -48,6 +48,8 @@ public:
     void feedReceiver(const uint8_t *data, size_t count);
 
 signals:
+    // Once per open with the open state; again with false when an open port
+    // is lost (the adapter went away).
     void signal_connectIsSuccess(int boardIndex, bool open);
     void signal_sendVersionValue(uint32_t softwareVersion, uint32_t hardwareVersion, uint32_t snWord0,
                                  uint32_t snWord1, uint32_t snWord2, uint32_t boardVersionWord, uint16_t model,
@@ -72,6 +74,7 @@ public slots:
     void auto_log_imu(uint8_t enable);
 
 private:
+    void onPortError(int error);
     void takeChunk(const QByteArray &chunk);
     void recordChunk(const QByteArray &chunk);
     void writeToPort(const QByteArray &bytes, bool flushWhenWhole);
@@ -84,6 +87,7 @@ private:
     FrameReceiver m_rx;
     BoardRecorder m_recorder;
     std::atomic<uint64_t> m_statusFrames{0};
+    std::array<int32_t, 16> m_lastCalibStatus{}; // per IMU, from the last message that carried it
     std::atomic<uint32_t> m_writeFailures{0};
 };
 

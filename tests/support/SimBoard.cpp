@@ -54,7 +54,8 @@ SimImuStatus SimBoard::imuStatusFor(int board, int imu)
     s.temp = 25.0f + 0.1f * float(imu);
     s.softwareVer = 20240101;
     s.hardwareVer = 3;
-    s.sn = QStringLiteral("B%1-IMU%2").arg(board, 2, 10, QLatin1Char('0')).arg(imu + 1, 2, 10, QLatin1Char('0')).toLatin1();
+    const QLatin1Char zero('0');
+    s.sn = QStringLiteral("B%1-IMU%2").arg(board, 2, 10, zero).arg(imu + 1, 2, 10, zero).toLatin1();
     return s;
 }
 
@@ -100,7 +101,8 @@ void SimBoard::stream(const QVector<uint16_t> &ids, double framesPerSecond)
 {
     const double period = 1000.0 / framesPerSecond;
     m_module.setBoardRecordHook([period](uint64_t frame, int imu, QByteArray &rec) {
-        put32(rec, SimImuStatus::kTimeOffset, get32(rec, SimImuStatus::kTimeOffset) + uint32_t(double(frame) * period));
+        const uint32_t t0 = get32(rec, SimImuStatus::kTimeOffset);
+        put32(rec, SimImuStatus::kTimeOffset, t0 + uint32_t(double(frame) * period));
         const double t = double(frame) * 0.05 + imu;
         const int acc = SimImuStatus::kSampleOffset;
         putF(rec, acc, getF(rec, acc) + float(0.002 * std::sin(t)));
