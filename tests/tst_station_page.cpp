@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <QPointer>
+#include <QThread>
 #include <qcustomplot.h>
 
 #include <unistd.h>
@@ -91,6 +93,8 @@ private slots:
     void instrumentPortConflicts_data();
     void instrumentPortConflicts();
     void autoBaudOpensNoBoardAndSaysWhy();
+    void instrumentToggles_data();
+    void instrumentToggles();
     void dcStandInAndItsLog();
     void dcLogThatCannotOpen();
     void dcLogLinesFlushedAndReplaced();
@@ -276,6 +280,58 @@ void TestStationPage::autoBaudOpensNoBoardAndSaysWhy()
     QVERIFY(boxes.texts.at(0).contains(QStringLiteral("底板6")));
     QVERIFY(!page.boardWorker(4));
     QCOMPARE(int(portConnectedFlag[5].load()), 0);
+}
+
+void TestStationPage::instrumentToggles_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("selector");
+    QTest::newRow("turntable") << 0 << "comboBox_calib_multi_turn_table";
+    QTest::newRow("peer link") << 1 << "comboBox_calib_multi_serial_net";
+    QTest::newRow("chamber") << 2 << "comboBox_calib_multi_hot_house";
+    QTest::newRow("DC supply") << 3 << "comboBox_calib_multi_DC_power";
+}
+
+void TestStationPage::instrumentToggles()
+{
+    QFETCH(int, which);
+    QFETCH(QString, selector);
+    QTemporaryDir logs;
+    MultiCalib page;
+    page.setLogFolder(logs.path());
+    auto *c = child<QComboBox>(&page, selector);
+    c->setCurrentIndex(itemOf(c, ptys[which].name));
+    std::atomic<uint8_t> *const flags[] = {&turnTableConnectedFlag, &netConnectedFlag, &hothouseConnectedFlag,
+                                           &dcPowerConnectedFlag};
+    std::atomic<uint8_t> &flag = *flags[which];
+    auto toggle = [&] {
+        switch (which) {
+        case 0: page.on_clicked_pushButton_connect_calib_multi_turn_table(); break;
+        case 1: page.on_clicked_pushButton_connect_calib_multi_net(); break;
+        case 2: page.on_clicked_pushButton_connect_calib_hot_house_ctrl(); break;
+        default: page.on_clicked_pushButton_connect_dc_power_ctrl(); break;
+        }
+    };
+    QSignalSpy labels(&page, &MultiCalib::signal_log_from_multi_calib);
+    BoxAnswerer boxes;
+    toggle(); // none: create
+    StandInLink *first = page.instrumentWorker(which);
+    QVERIFY(first);
+    QTRY_COMPARE_WITH_TIMEOUT(int(flag.load()), 1, 10000);
+    toggle(); // open: close, the worker stays
+    QCOMPARE(int(flag.load()), 0);
+    QCOMPARE(page.instrumentWorker(which), first);
+    QPointer<QThread> oldThread = first->thread();
+    toggle(); // closed: a new worker, the old one ends with its thread
+    QVERIFY(page.instrumentWorker(which));
+    QTRY_COMPARE_WITH_TIMEOUT(int(flag.load()), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(oldThread.isNull() || oldThread->isFinished(), 10000);
+    page.connect_serial_port(0); // disconnect-all closes it and tells the command page
+    QCOMPARE(int(flag.load()), 0);
+    QVERIFY(page.instrumentWorker(which));
+    QCOMPARE(labels.last().at(0).toInt(), 72);
+    QVERIFY(labels.last().at(1).toString().isEmpty());
+    QVERIFY(boxes.texts.isEmpty());
 }
 
 void TestStationPage::dcStandInAndItsLog()

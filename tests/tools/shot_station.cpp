@@ -1,6 +1,6 @@
 // Screenshot of the calibration station page with sixteen simulated boards
 // streaming (board 1 on the main link, 2 to 16 on board links):
-//   shot_station <out.png> [bottom page index] [top page index]
+//   shot_station <out.png> [bottom page index] [top page index] [WIDTHxHEIGHT]
 // Run it under a display (xvfb-run) with a CJK font installed. Board 3 shows
 // two calibration flags (yellow), board 3's IMU 6 is shielded (grey) and the
 // I2C loss counter of its IMU 2 jumps (red).
@@ -78,6 +78,10 @@ int main(int argc, char *argv[])
     bottom->setCurrentIndex(argc > 2 ? atoi(argv[2]) : 3);
     if (argc > 3)
         page->findChild<QTabWidget *>(QStringLiteral("tabWidget_top"))->setCurrentIndex(atoi(argv[3]));
+    if (argc > 4) {
+        const QStringList size = QString::fromLatin1(argv[4]).split(QLatin1Char('x'));
+        w.resize(size.value(0).toInt(), size.value(1).toInt());
+    }
     pump(app, 2000);
     // A jump of the loss counter is red until the next refresh.
     rig.board(3).setCounter(1, 7);
