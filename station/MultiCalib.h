@@ -170,6 +170,7 @@ private:
     bool instrumentConflict(int which);
     void wireBoardWorker(WorkerThread_Multi *w);
     StandInLink *makeStandIn(int which, const QString &portName, uint32_t baud);
+    void wireStandIn(int which, StandInLink *w);
     void showDcModelLabel();
     void openNewDcLog();
     void tearDownAll();

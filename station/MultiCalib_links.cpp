@@ -216,10 +216,10 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_serial(uint8_t board_
     if (worker_multi[size_t(i)])
         StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_multi, worker_multi[size_t(i)]);
     qDebug() << "workThread_multi-------------> main " << QThread::currentThreadId();
-    WorkerThread_Multi *w =
-        createMultiWorker(portNameOfChoice(boardPortCombos.at(i)->currentText()), mainBaudSetting.load(), i);
-    worker_multi[size_t(i)] = w;
-    wireBoardWorker(w);
+    // Wired before its thread starts: its open result cannot go unheard.
+    worker_multi[size_t(i)] = createMultiWorker(portNameOfChoice(boardPortCombos.at(i)->currentText()),
+                                                mainBaudSetting.load(), i,
+                                                [this](WorkerThread_Multi *w) { wireBoardWorker(w); });
     emit signal_label_record_visible(1);
 }
 
@@ -249,7 +249,11 @@ bool MultiCalib::instrumentConflict(int which)
 
 StandInLink *MultiCalib::makeStandIn(int which, const QString &portName, uint32_t baud)
 {
-    StandInLink *w = createStandInLink(portName, baud);
+    return createStandInLink(portName, baud, [this, which](StandInLink *w) { wireStandIn(which, w); });
+}
+
+void MultiCalib::wireStandIn(int which, StandInLink *w)
+{
     const auto unique = Qt::UniqueConnection;
     connect(w, &StandInLink::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
     switch (which) {
@@ -270,7 +274,6 @@ StandInLink *MultiCalib::makeStandIn(int which, const QString &portName, uint32_
         connect(this, &MultiCalib::signal_closePort_dc_power, w, &StandInLink::closePort, unique);
         break;
     }
-    return w;
 }
 
 void MultiCalib::on_clicked_pushButton_connect_calib_multi_turn_table()

@@ -49,7 +49,8 @@ void StandInLink::closePort()
     m_port = nullptr;
 }
 
-StandInLink *createStandInLink(const QString &portName, uint32_t baud)
+StandInLink *createStandInLink(const QString &portName, uint32_t baud,
+                               const std::function<void(StandInLink *)> &wire)
 {
-    return StationWorkerLifecycle::start(new StandInLink(portName, baud), &StandInLink::openSerialConnected);
+    return StationWorkerLifecycle::start(new StandInLink(portName, baud), &StandInLink::openSerialConnected, wire);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QSerialPort;
 
@@ -37,4 +38,6 @@ private:
 };
 
 // A stand-in in a started thread of its own; the thread's start opens the port.
-StandInLink *createStandInLink(const QString &portName, uint32_t baud);
+// `wire`, when given, makes the caller's connections before the thread starts.
+StandInLink *createStandInLink(const QString &portName, uint32_t baud,
+                               const std::function<void(StandInLink *)> &wire = nullptr);
