@@ -30,11 +30,6 @@ constexpr uint32_t kRate = 115200; // the main window's item 5
 constexpr double kFramesPerSecond = 8.0;
 constexpr int kImus = 16;
 
-QColor backgroundOf(QTableWidgetItem *item)
-{
-    return item ? item->background().color() : QColor();
-}
-
 bool solid(QTableWidgetItem *item, Qt::GlobalColor colour)
 {
     return item && item->background().style() == Qt::SolidPattern && item->background().color() == QColor(colour);
