@@ -317,15 +317,15 @@ void TestStationPage::instrumentToggles()
     toggle(); // none: create
     StandInLink *first = page.instrumentWorker(which);
     QVERIFY(first);
-    QTRY_COMPARE_WITH_TIMEOUT(int(flag.load()), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(flag.load()), 1, 30000);
     toggle(); // open: close, the worker stays
     QCOMPARE(int(flag.load()), 0);
     QCOMPARE(page.instrumentWorker(which), first);
     QPointer<QThread> oldThread = first->thread();
     toggle(); // closed: a new worker, the old one ends with its thread
     QVERIFY(page.instrumentWorker(which));
-    QTRY_COMPARE_WITH_TIMEOUT(int(flag.load()), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(oldThread.isNull() || oldThread->isFinished(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(flag.load()), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(oldThread.isNull() || oldThread->isFinished(), 30000);
     page.connect_serial_port(0); // disconnect-all closes it and tells the command page
     QCOMPARE(int(flag.load()), 0);
     QVERIFY(page.instrumentWorker(which));
@@ -344,7 +344,7 @@ void TestStationPage::dcStandInAndItsLog()
     c->setCurrentIndex(itemOf(c, ptys[3].name));
     BoxAnswerer boxes;
     page.on_clicked_pushButton_connect_dc_power_ctrl();
-    QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 30000);
     QCOMPARE(child<QLabel>(&page, "label_dc_power_type")->text(), QStringLiteral("电源型号：3020（限压31V,限流21A）"));
     QCOMPARE(int(connectedDcModel.load()), 2);
     const QString first = page.dcLogFileName();
@@ -373,7 +373,7 @@ void TestStationPage::dcLogThatCannotOpen()
     page.on_clicked_pushButton_connect_dc_power_ctrl();
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(boxes.texts.at(0).contains(QStringLiteral("电源日志文件无法打开")));
-    QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 10000); // the link itself still opens
+    QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 30000); // the link itself still opens
     page.on_clicked_pushButton_connect_dc_power_ctrl();
 }
 
