@@ -252,6 +252,30 @@ private slots:
         QVERIFY(!b.link->logsWith(LogLabel::IdentityLine).join(",").contains("_999"));
     }
 
+    void boardIndexWithoutARow_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("-1") << -1;
+        QTest::newRow("15") << 15;
+        QTest::newRow("200") << 200;
+    }
+    void boardIndexWithoutARow()
+    {
+        QFETCH(int, index);
+        WorkerThread_Multi w(QString(), kRate, index);
+        uint64_t generations = 0;
+        for (int row = 0; row < ImuStatusTable::kBoards; ++row)
+            generations += imuStatusTable.generation(row);
+        const QByteArray frame = SimModule::buildFrame(46774, statusPayload(46774, 3, 3))
+            + SimModule::buildFrame(1911, SimBoard::patternRecord(3));
+        w.feedReceiver(reinterpret_cast<const uint8_t *>(frame.constData()), size_t(frame.size()));
+        QCOMPARE(w.statusFramesDecoded(), uint64_t(0));
+        uint64_t after = 0;
+        for (int row = 0; row < ImuStatusTable::kBoards; ++row)
+            after += imuStatusTable.generation(row);
+        QCOMPARE(after, generations);
+    }
+
     void sixteenBoardsAtOnce()
     {
         // Boards 2..16 on their links; board 1 is the main link's.

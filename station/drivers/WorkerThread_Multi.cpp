@@ -86,7 +86,7 @@ void WorkerThread_Multi::openSerialConnected()
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     m_port->open(QIODevice::ReadWrite);
-    const bool open = m_port->isOpen();
+    const bool open = portIsOpen(); // (a port lost at once is already gone)
     qDebug() << "serialPort->isOpen()---> " << m_boardIndex + 1 << "," << open;
 
     emit signal_connectIsSuccess(m_boardIndex, open);
@@ -104,7 +104,7 @@ void WorkerThread_Multi::onPortError(int error)
         return;
     if (error == QSerialPort::WriteError || (error == QSerialPort::ResourceError && port->bytesToWrite() > 0))
         ++m_writeFailures;
-    if (error != QSerialPort::ResourceError)
+    if (error != QSerialPort::ResourceError || !port->isOpen())
         return;
     // The adapter is gone (unplugged, board powered off): the port would
     // report the same error on and on. Closed once, and said so; the page's
@@ -179,7 +179,7 @@ void WorkerThread_Multi::data_extraction()
     }
     // A frame short of its message's full payload is not decoded: the bytes it
     // did not bring would be an earlier frame's, shown as fresh.
-    if (!BoardFieldRule::handles(id) || n < requiredPayloadLength(id))
+    if (!BoardFieldRule::handles(id) || n < requiredPayloadLength(id) || !hasRow())
         return;
     BoardFieldRule::Result result = BoardFieldRule::Result::Ignored;
     const bool carriesStatus = id == MsgId::Board46774 || id == MsgId::Board46776 || id == MsgId::BoardImu1911;
@@ -280,7 +280,7 @@ void WorkerThread_Multi::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float c
     // command the board never got.
     const uint64_t framesAtFirstSend = m_statusFrames;
     std::array<bool, ImuStatusTable::kImus> shownBefore{};
-    if (earlyStop)
+    if (earlyStop && hasRow())
         imuStatusTable.inspect(tableRow(), [&](const ImuStatusTable::Board &b) {
             for (int i = 0; i < ImuStatusTable::kImus; ++i)
                 shownBefore[size_t(i)] = acknowledges(cmd_id, b.imu[i].calib_status)

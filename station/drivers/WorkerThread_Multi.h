@@ -12,6 +12,7 @@
 #pragma once
 #include "BoardRecorder.h"
 #include "FrameReceiver.h"
+#include "ImuStatusTable.h"
 
 #include <QObject>
 #include <QString>
@@ -35,6 +36,8 @@ public:
     int boardIndex() const { return m_boardIndex; }
     int boardNumber() const { return m_boardIndex + 2; }
     int tableRow() const { return m_boardIndex + 1; }
+    // Board indexes outside 0..14 have no row: such a link decodes nothing into the tables.
+    bool hasRow() const { return m_boardIndex >= 0 && m_boardIndex + 1 < ImuStatusTable::kBoards; }
     bool portIsOpen() const;
     int receiveState() const { return m_rx.state(); }
     // Frames this worker decoded into its row (status messages and 1911).
