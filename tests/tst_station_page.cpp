@@ -1,0 +1,537 @@
+// The station page on its own: the form's shape and start state, the port
+// checks with their texts, the "AUTO" refusal, the instrument stand-ins with
+// the DC log, the shield file and its failure, the record label and the IMU
+// page found by their widgets, the plots' bounded memory and the clear.
+#include "AppSettings.h"
+#include "DcPowerLog.h"
+#include "LinkState.h"
+#include "MultiCalib.h"
+#include "ShieldStateFile.h"
+#include "SimPty.h"
+#include "StandInLink.h"
+#include "StationPorts.h"
+#include "StationSettings.h"
+#include "StationState.h"
+#include "TableView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <QPointer>
+#include <QThread>
+#include <qcustomplot.h>
+
+#include <unistd.h>
+
+namespace {
+
+// Answers every message box while alive and keeps their texts.
+struct BoxAnswerer {
+    QStringList texts;
+    QTimer poll;
+    BoxAnswerer()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+        poll.start(10);
+    }
+};
+
+struct Pty {
+    int master = -1, slave = -1;
+    QString name;
+    bool open() { return openRawPty(&master, &slave, &name); }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+};
+
+template <typename T>
+T *child(QWidget *page, const QString &name)
+{
+    return page->findChild<T *>(name);
+}
+
+int itemOf(QComboBox *c, const QString &port)
+{
+    for (int i = 0; i < c->count(); ++i)
+        if (c->itemText(i).startsWith(port + QLatin1Char(' ')))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class TestStationPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void formAtStart();
+    void boardPortConflicts_data();
+    void boardPortConflicts();
+    void instrumentPortConflicts_data();
+    void instrumentPortConflicts();
+    void autoBaudOpensNoBoardAndSaysWhy();
+    void instrumentToggles_data();
+    void instrumentToggles();
+    void dcStandInAndItsLog();
+    void dcLogThatCannotOpen();
+    void dcLogLinesFlushedAndReplaced();
+    void shieldFileRoundTrip();
+    void shieldFileThatCannotBeSaved();
+    void recordLabelByPageWidget();
+    void imuPageFollowsTheSetting();
+    void plotsKeepOnlyTheirWindow();
+    void clearStaysWithinTheRows();
+
+private:
+    Pty ptys[4];
+    double now = 0.0;
+};
+
+void TestStationPage::initTestCase()
+{
+    registerLinkMetaTypes();
+    latencySetting = 0;
+    QStringList names;
+    for (Pty &p : ptys) {
+        QVERIFY(p.open());
+        names << p.name;
+    }
+    appSettings()->clear();
+    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), names);
+    appSettings()->sync();
+}
+
+void TestStationPage::init()
+{
+    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Config/selectStateConfig.ini"));
+    currentPortName = QStringLiteral("/dev/main-link");
+    mainBaudSetting = 115200;
+    for (auto &f : portConnectedFlag)
+        f = 0;
+    imuPlotEnabled = 0;
+}
+
+void TestStationPage::formAtStart()
+{
+    MultiCalib page;
+    QCOMPARE(page.size(), QSize(1131, 711));
+    auto *top = child<QTabWidget>(&page, "tabWidget_top");
+    auto *bottom = child<QTabWidget>(&page, "tabWidget_bottom");
+    QCOMPARE(top->geometry(), QRect(20, 10, 1101, 325));
+    QCOMPARE(bottom->geometry(), QRect(20, 340, 1101, 361));
+    QStringList topTitles;
+    for (int i = 0; i < top->count(); ++i)
+        topTitles << top->tabText(i);
+    QCOMPARE(topTitles, (QStringList{"标定统计", "带转台温箱-自动", "温箱自动", "温箱手动", "转台手动", "转台自动",
+                                     "电源控制", "配置"})); // the IMU page starts hidden
+    QCOMPARE(top->currentIndex(), 0);
+    QCOMPARE(bottom->count(), 19);
+    QCOMPARE(bottom->currentWidget(), child<QWidget>(&page, "tab_11"));
+    QCOMPARE(bottom->tabText(0), QStringLiteral("汇总"));
+    QCOMPARE(bottom->tabText(16), QStringLiteral("底板16"));
+    QCOMPARE(bottom->tabText(18), QStringLiteral("屏蔽"));
+    QCOMPARE(bottom->widget(18), page.shieldGrid());
+    QCOMPARE(page.shieldGrid()->model()->columnCount(), 17);
+    QCOMPARE(page.shieldGrid()->model()->headerData(16, Qt::Horizontal).toString(), QStringLiteral("整个底板"));
+
+    auto *board7 = child<QTableWidget>(&page, "tableWidget_calib_multi7");
+    QCOMPARE(board7->rowCount(), 40);
+    QCOMPARE(board7->horizontalHeaderItem(0)->text(), QStringLiteral("类别(7)"));
+    QCOMPARE(board7->item(23, 0)->text(), QStringLiteral("sn"));
+    auto *totals = child<QTableWidget>(&page, "tableWidget_calib_multi_total");
+    QCOMPARE(totals->rowCount(), 20);
+    QCOMPARE(totals->item(2, 0)->text(), QStringLiteral("i2c丢包-3"));
+    QCOMPARE(totals->item(17, 0)->text(), QStringLiteral("底板序列号"));
+    QCOMPARE(child<QComboBox>(&page, "comboBox_calib_multi_total")->count(), 30);
+    QCOMPARE(page.totalsQuantityIndex(), 30);
+
+    for (const char *name : {"calib_multi_plot1", "calib_multi_plot2", "calib_multi_plot3"}) {
+        auto *plot = child<QCustomPlot>(&page, QLatin1String(name));
+        QCOMPARE(plot->graphCount(), 16);
+        QCOMPARE(plot->graph(0)->dataCount(), 0);
+        QVERIFY(!plot->legend->visible());
+        QCOMPARE(plot->graph(3)->pen().color(), QColor(Qt::darkRed));
+    }
+    QCOMPARE(child<QComboBox>(&page, "comboBox_module_35")->itemText(3), QStringLiteral("norm"));
+    QCOMPARE(child<QComboBox>(&page, "comboBox_module_36")->count(), 1);
+    QVERIFY(!child<QPushButton>(&page, "pushButton_log_replay_setting_continue")->isEnabled());
+    QCOMPARE(child<QSlider>(&page, "horizontalSlider_Percentage")->maximum(), 100);
+
+    // Twenty selectors, the same items: empty, then the ports the main window lists.
+    auto *serial9 = child<QComboBox>(&page, "comboBox_calib_multi_serial9");
+    auto *dc = child<QComboBox>(&page, "comboBox_calib_multi_DC_power");
+    QCOMPARE(serial9->itemText(0), QString());
+    QVERIFY(itemOf(serial9, ptys[2].name) > 0);
+    QCOMPARE(itemOf(dc, ptys[2].name), itemOf(serial9, ptys[2].name));
+    QCOMPARE(serial9->currentIndex(), 0);
+    QCOMPARE(child<QLabel>(&page, "label_result_ok_percent")->text(), QStringLiteral("N/A"));
+}
+
+void TestStationPage::boardPortConflicts_data()
+{
+    QTest::addColumn<QList<int>>("boardPorts"); // per board selector 2..16: pty index, -1 none
+    QTest::addColumn<bool>("onMainPort");
+    QTest::addColumn<QString>("text");
+    QList<int> none;
+    for (int i = 0; i < 15; ++i)
+        none << -1;
+    QList<int> twice = none;
+    twice[3] = 1; // board 5
+    twice[9] = 1; // board 11
+    QTest::newRow("two boards on one port") << twice << false << QStringLiteral("串口4的串口号冲突");
+    QList<int> main = none;
+    main[6] = 0;
+    QTest::newRow("a board on the main link's port") << main << true << QStringLiteral("串口7的串口号冲突");
+}
+
+void TestStationPage::boardPortConflicts()
+{
+    QFETCH(QList<int>, boardPorts);
+    QFETCH(bool, onMainPort);
+    QFETCH(QString, text);
+    MultiCalib page;
+    if (onMainPort)
+        currentPortName = ptys[0].name;
+    for (int i = 0; i < 15; ++i) {
+        auto *c = child<QComboBox>(&page, QStringLiteral("comboBox_calib_multi_serial%1").arg(i + 2));
+        c->setCurrentIndex(boardPorts[i] < 0 ? 0 : itemOf(c, ptys[boardPorts[i]].name));
+    }
+    BoxAnswerer boxes;
+    page.connect_serial_port(1);
+    QCOMPARE(boxes.texts, QStringList{text});
+    for (int i = 0; i < 15; ++i)
+        QVERIFY(!page.boardWorker(i)); // nothing at all is connected
+}
+
+void TestStationPage::instrumentPortConflicts_data()
+{
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("other"); // selector sharing the port, "main" for the main link
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("chamber on a board's port") << "comboBox_calib_multi_hot_house" << "comboBox_calib_multi_serial3"
+                                               << 2 << "温箱的串口号冲突";
+    QTest::newRow("DC on the main link's port") << "comboBox_calib_multi_DC_power" << "main" << 3 << "电源的串口号冲突";
+    QTest::newRow("peer link on the turntable's port")
+        << "comboBox_calib_multi_serial_net" << "comboBox_calib_multi_turn_table" << 1 << "网络的串口号冲突";
+    QTest::newRow("turntable on the DC's port") << "comboBox_calib_multi_turn_table" << "comboBox_calib_multi_DC_power"
+                                                << 0 << "转台的串口号冲突";
+    QTest::newRow("second turntable port takes no part")
+        << "comboBox_calib_multi_turn_table" << "comboBox_calib_multi_turn_table_2" << 0 << QString();
+}
+
+void TestStationPage::instrumentPortConflicts()
+{
+    QFETCH(QString, selector);
+    QFETCH(QString, other);
+    QFETCH(int, which);
+    QFETCH(QString, text);
+    MultiCalib page;
+    auto *c = child<QComboBox>(&page, selector);
+    c->setCurrentIndex(itemOf(c, ptys[1].name));
+    if (other == QLatin1String("main"))
+        currentPortName = ptys[1].name;
+    else
+        child<QComboBox>(&page, other)->setCurrentIndex(itemOf(c, ptys[1].name));
+    BoxAnswerer boxes;
+    switch (which) {
+    case 0: page.on_clicked_pushButton_connect_calib_multi_turn_table(); break;
+    case 1: page.on_clicked_pushButton_connect_calib_multi_net(); break;
+    case 2: page.on_clicked_pushButton_connect_calib_hot_house_ctrl(); break;
+    default: page.on_clicked_pushButton_connect_dc_power_ctrl(); break;
+    }
+    QCOMPARE(boxes.texts, text.isEmpty() ? QStringList() : QStringList{text});
+    QCOMPARE(page.instrumentWorker(which) != nullptr, text.isEmpty());
+}
+
+void TestStationPage::autoBaudOpensNoBoardAndSaysWhy()
+{
+    MultiCalib page;
+    mainBaudSetting = 0; // the main window's "AUTO"
+    auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial6");
+    c->setCurrentIndex(itemOf(c, ptys[2].name));
+    BoxAnswerer boxes;
+    page.connect_serial_port(1);
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(boxes.texts.at(0).contains(QStringLiteral("AUTO")));
+    QVERIFY(boxes.texts.at(0).contains(QStringLiteral("底板6")));
+    QVERIFY(!page.boardWorker(4));
+    QCOMPARE(int(portConnectedFlag[5].load()), 0);
+}
+
+void TestStationPage::instrumentToggles_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("selector");
+    QTest::newRow("turntable") << 0 << "comboBox_calib_multi_turn_table";
+    QTest::newRow("peer link") << 1 << "comboBox_calib_multi_serial_net";
+    QTest::newRow("chamber") << 2 << "comboBox_calib_multi_hot_house";
+    QTest::newRow("DC supply") << 3 << "comboBox_calib_multi_DC_power";
+}
+
+void TestStationPage::instrumentToggles()
+{
+    QFETCH(int, which);
+    QFETCH(QString, selector);
+    QTemporaryDir logs;
+    MultiCalib page;
+    page.setLogFolder(logs.path());
+    auto *c = child<QComboBox>(&page, selector);
+    c->setCurrentIndex(itemOf(c, ptys[which].name));
+    std::atomic<uint8_t> *const flags[] = {&turnTableConnectedFlag, &netConnectedFlag, &hothouseConnectedFlag,
+                                           &dcPowerConnectedFlag};
+    std::atomic<uint8_t> &flag = *flags[which];
+    auto toggle = [&] {
+        switch (which) {
+        case 0: page.on_clicked_pushButton_connect_calib_multi_turn_table(); break;
+        case 1: page.on_clicked_pushButton_connect_calib_multi_net(); break;
+        case 2: page.on_clicked_pushButton_connect_calib_hot_house_ctrl(); break;
+        default: page.on_clicked_pushButton_connect_dc_power_ctrl(); break;
+        }
+    };
+    QSignalSpy labels(&page, &MultiCalib::signal_log_from_multi_calib);
+    BoxAnswerer boxes;
+    toggle(); // none: create
+    StandInLink *first = page.instrumentWorker(which);
+    QVERIFY(first);
+    QTRY_COMPARE_WITH_TIMEOUT(int(flag.load()), 1, 30000);
+    toggle(); // open: close, the worker stays
+    QCOMPARE(int(flag.load()), 0);
+    QCOMPARE(page.instrumentWorker(which), first);
+    QPointer<QThread> oldThread = first->thread();
+    toggle(); // closed: a new worker, the old one ends with its thread
+    QVERIFY(page.instrumentWorker(which));
+    QTRY_COMPARE_WITH_TIMEOUT(int(flag.load()), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(oldThread.isNull() || oldThread->isFinished(), 30000);
+    page.connect_serial_port(0); // disconnect-all closes it and tells the command page
+    QCOMPARE(int(flag.load()), 0);
+    QVERIFY(page.instrumentWorker(which));
+    QCOMPARE(labels.last().at(0).toInt(), 72);
+    QVERIFY(labels.last().at(1).toString().isEmpty());
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void TestStationPage::dcStandInAndItsLog()
+{
+    QTemporaryDir logs;
+    appSettings()->setValue(QLatin1String(StationSettingsKeys::DcType), 2);
+    MultiCalib page;
+    page.setLogFolder(logs.path());
+    auto *c = child<QComboBox>(&page, "comboBox_calib_multi_DC_power");
+    c->setCurrentIndex(itemOf(c, ptys[3].name));
+    BoxAnswerer boxes;
+    page.on_clicked_pushButton_connect_dc_power_ctrl();
+    QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 30000);
+    QCOMPARE(child<QLabel>(&page, "label_dc_power_type")->text(), QStringLiteral("电源型号：3020（限压31V,限流21A）"));
+    QCOMPARE(int(connectedDcModel.load()), 2);
+    const QString first = page.dcLogFileName();
+    QVERIFY(first.startsWith(logs.path() + QStringLiteral("/log/log_dc_power/") +
+                             QDate::currentDate().toString(QStringLiteral("yyyy_MMdd")) + QStringLiteral("/T")));
+    QFile f(first);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("t,voltage,current,voltage_set,current_set\n")); // flushed at once
+    page.on_clicked_pushButton_connect_dc_power_ctrl(); // open: closes it
+    QCOMPARE(int(dcPowerConnectedFlag.load()), 0);
+    QVERIFY(boxes.texts.isEmpty());
+    appSettings()->remove(QLatin1String(StationSettingsKeys::DcType));
+}
+
+void TestStationPage::dcLogThatCannotOpen()
+{
+    QTemporaryDir logs;
+    QFile blocker(logs.path() + QStringLiteral("/log"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    MultiCalib page;
+    page.setLogFolder(logs.path());
+    auto *c = child<QComboBox>(&page, "comboBox_calib_multi_DC_power");
+    c->setCurrentIndex(itemOf(c, ptys[3].name));
+    BoxAnswerer boxes;
+    page.on_clicked_pushButton_connect_dc_power_ctrl();
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(boxes.texts.at(0).contains(QStringLiteral("电源日志文件无法打开")));
+    QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 30000); // the link itself still opens
+    page.on_clicked_pushButton_connect_dc_power_ctrl();
+}
+
+void TestStationPage::dcLogLinesFlushedAndReplaced()
+{
+    QTemporaryDir logs;
+    DcPowerLog log;
+    const QDateTime t1(QDate(2026, 3, 4), QTime(5, 6, 7));
+    QVERIFY(log.open(logs.path(), t1));
+    const QString first = log.fileName();
+    QCOMPARE(first, logs.path() + QStringLiteral("/log/log_dc_power/2026_0304/T2026_0304_0506_07.txt"));
+    QVERIFY(log.writeLine(t1.addSecs(1), QStringLiteral("12.01"), QStringLiteral("1.5"), QStringLiteral("12"),
+                          QStringLiteral("5")));
+    QFile f(first);
+    QVERIFY(f.open(QIODevice::ReadOnly)); // read while the log is still open: every line is on disk
+    QCOMPARE(f.readAll(), QByteArray("t,voltage,current,voltage_set,current_set\n"
+                                     "2026_0304 05:06:08,12.01,1.5,12,5\n"));
+    QVERIFY(log.open(logs.path(), t1.addSecs(60)));
+    QVERIFY(log.fileName() != first);
+    QVERIFY(log.isOpen());
+    log.close();
+    QVERIFY(!log.writeLine(t1, QString(), QString(), QString(), QString()));
+}
+
+void TestStationPage::shieldFileRoundTrip()
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Config/selectStateConfig.ini");
+    {
+        MultiCalib page;
+        QVERIFY(QFileInfo::exists(path)); // made empty by the start-up load
+        TableView *grid = page.shieldGrid();
+        grid->gridModel()->setData(grid->gridModel()->index(2, 4), 1, Qt::EditRole); // a click
+        grid->setCellChecked(15, 16, true);                                           // as loaded
+        QVERIFY(grid->isCellTicked(2, 4));
+        QCOMPARE(grid->cellText(0, 0), QStringLiteral("false"));
+        page.on_pushButton_SaveSelectState_clicked();
+    }
+    QSettings ini(path, QSettings::IniFormat);
+    QCOMPARE(ini.value(QStringLiteral("SelectStatus/3-5")).toBool(), true);
+    QCOMPARE(ini.value(QStringLiteral("SelectStatus/16-17")).toBool(), true);
+    QVERIFY(!ini.contains(QStringLiteral("SelectStatus/1-1"))); // unchanged cells are not written
+    int written = -1;
+    ShieldCells cells{};
+    QVERIFY(ShieldStateFile(path).load(cells));
+    QVERIFY(ShieldStateFile(path).save(cells, &written));
+    QCOMPARE(written, 0);
+    MultiCalib again;
+    QVERIFY(again.shieldGrid()->isCellTicked(2, 4));
+    QVERIFY(again.shieldGrid()->isCellTicked(15, 16));
+    QVERIFY(!again.shieldGrid()->isCellTicked(2, 5));
+}
+
+void TestStationPage::shieldFileThatCannotBeSaved()
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Config/selectStateConfig.ini");
+    QVERIFY(QDir().mkpath(path)); // a folder in the file's place
+    {
+        BoxAnswerer boxes;
+        MultiCalib page;
+        page.shieldGrid()->setCellChecked(0, 0, true);
+        page.on_pushButton_SaveSelectState_clicked();
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts.at(0).contains(QStringLiteral("屏蔽状态无法保存")));
+        QVERIFY(page.shieldGrid()->isCellTicked(0, 0)); // the grid keeps it
+    }
+    QVERIFY(QDir(path).removeRecursively());
+}
+
+void TestStationPage::recordLabelByPageWidget()
+{
+    MultiCalib page;
+    auto *bottom = child<QTabWidget>(&page, "tabWidget_bottom");
+    QSignalSpy shown(&page, &MultiCalib::signal_label_record_visible);
+    bottom->setCurrentIndex(16); // 底板16
+    bottom->setCurrentWidget(page.shieldGrid());
+    bottom->removeTab(3); // a page removed: the others move up, the shield page stays current
+    bottom->setCurrentIndex(16); // now the interface page, no longer 底板16
+    bottom->setCurrentIndex(15); // now 底板16
+    QList<int> got;
+    for (const auto &args : shown)
+        got << args.at(0).toInt();
+    QCOMPARE(got, (QList<int>{1, 0, 0, 0, 1}));
+    QCOMPARE(bottom->widget(16), child<QWidget>(&page, "tab_11"));
+}
+
+void TestStationPage::imuPageFollowsTheSetting()
+{
+    MultiCalib page;
+    page.setClockSource([this] { return now; });
+    auto *top = child<QTabWidget>(&page, "tabWidget_top");
+    QWidget *imu = child<QWidget>(&page, "tab_imu");
+    top->removeTab(1); // a page removed before it
+    imuPlotEnabled = 1;
+    now += 0.5;
+    page.display_calib_multi();
+    QVERIFY(top->indexOf(imu) >= 0);
+    QCOMPARE(top->tabText(top->indexOf(imu)), QStringLiteral("IMU"));
+    imuPlotEnabled = 0;
+    now += 0.5;
+    page.display_calib_multi();
+    QCOMPARE(top->indexOf(imu), -1);
+    QCOMPARE(top->count(), 7);
+}
+
+void TestStationPage::plotsKeepOnlyTheirWindow()
+{
+    MultiCalib page;
+    page.show();
+    page.setClockSource([this] { return now; });
+    imuPlotEnabled = 1;
+    portConnectedFlag[0] = 1;
+    imuStatusTable.update(0, [](ImuStatusTable::Board &b) {
+        for (int i = 0; i < 16; ++i) {
+            b.imu[i].accx = 3.0f;
+            b.imu[i].accy = 4.0f;
+            b.imu[i].temp = 25.0f;
+        }
+    });
+    now += 0.2;
+    page.display_calib_multi(); // inserts the IMU page
+    child<QTabWidget>(&page, "tabWidget_top")->setCurrentWidget(child<QWidget>(&page, "tab_imu"));
+    child<QTabWidget>(&page, "tabWidget_bottom")->setCurrentIndex(1); // 底板1
+    child<QComboBox>(&page, "comboBox_module_35")->setCurrentIndex(3);  // norm
+    // An hour of refreshes at 7 per second.
+    for (int k = 0; k < 3600 * 7; ++k) {
+        now += 1.0 / 7.0;
+        page.display_calib_multi();
+    }
+    auto *accel = child<QCustomPlot>(&page, "calib_multi_plot1");
+    QVERIFY(accel->graph(0)->dataCount() > 50);
+    QVERIFY(accel->graph(0)->dataCount() <= 80);
+    QVERIFY(accel->graph(0)->data()->constBegin()->key >= now - 10.5);
+    QCOMPARE(accel->graph(5)->data()->constBegin()->value, 5.0); // the norm of (3, 4, 0)
+    QVERIFY(accel->xAxis->range().upper <= now && accel->xAxis->range().upper > now - 0.2);
+    QVERIFY(qAbs(accel->xAxis->range().size() - 10.0) < 1e-9);
+    portConnectedFlag[0] = 0;
+}
+
+void TestStationPage::clearStaysWithinTheRows()
+{
+    MultiCalib page;
+    auto *totals = child<QTableWidget>(&page, "tableWidget_calib_multi_total");
+    page.clear_calib_multi_table(); // the quantity layout has 20 rows
+    QCOMPARE(totals->rowCount(), 20);
+    QCOMPARE(totals->item(16, 0)->text(), QStringLiteral("底板版本号"));
+    page.showSummaryLayout();
+    QCOMPARE(totals->rowCount(), 84);
+    totals->setItem(62, 3, new QTableWidgetItem(QStringLiteral("kept")));
+    totals->setItem(40, 3, new QTableWidgetItem(QStringLiteral("cleared")));
+    page.clear_calib_multi_table();
+    QCOMPARE(totals->rowCount(), 84);
+    QCOMPARE(totals->item(62, 3)->text(), QStringLiteral("kept"));
+    QCOMPARE(totals->item(40, 3)->text(), QString());
+    auto *board = child<QTableWidget>(&page, "tableWidget_calib_multi2");
+    board->setItem(31, 4, new QTableWidgetItem(QStringLiteral("kept")));
+    page.clear_calib_multi_table();
+    QCOMPARE(board->item(31, 4)->text(), QStringLiteral("kept"));
+}
+
+QTEST_MAIN(TestStationPage)
+#include "tst_station_page.moc"
