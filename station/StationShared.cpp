@@ -1,0 +1,4 @@
+#include "StationShared.h"
+
+uint32_t expectedCalibFlag = 0;
+uint32_t lastTurntableRxTime = 0;
