@@ -20,6 +20,7 @@
 #include "MachineIdentity.h"
 #include "MultiCalib.h"
 #include "NineIMUDlg.h"
+#include "PortChoices.h"
 #include "UserParamDlg.h"
 #include "WorkerThread.h"
 
@@ -40,7 +41,6 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSettings>
-#include <QSerialPortInfo>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -51,7 +51,6 @@ namespace {
 
 const char *const kBaudKey = "serial_port/baudrate";
 const char *const kPortKey = "serial_port_index/serial1";
-const char *const kExtraPortsKey = "serial_port/extra_ports";
 const char *const kPageIndexKey = "main_index/index";
 
 // Pages the module selector offers; the rest are reached through the page menu.
@@ -151,14 +150,7 @@ QWidget *MainWindow::page(int index) const
 
 QStringList MainWindow::extraPortPaths()
 {
-    QStringList paths;
-    const QStringList stored = appSettings()->value(QLatin1String(kExtraPortsKey)).toStringList();
-    for (const QString &p : stored) {
-        const QString path = p.trimmed();
-        if (!path.isEmpty() && !paths.contains(path))
-            paths << path;
-    }
-    return paths;
+    return PortChoices::extraPortPaths();
 }
 
 void MainWindow::setupControls()
@@ -242,17 +234,7 @@ void MainWindow::fillSerialPortCombo()
     QComboBox *combo = ui->comboBox_serial;
     combo->setView(new QListView(combo));
     combo->setItemDelegate(new QItemDelegate(combo));
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports) {
-        qDebug() << info.portName();
-        if (info.portName().isEmpty())
-            continue;
-        const QString friendly = info.description();
-        const int paren = friendly.indexOf(QLatin1Char('('));
-        combo->addItem(info.portName() + QStringLiteral(" # ") + (paren < 0 ? friendly : friendly.left(paren)));
-    }
-    for (const QString &path : extraPortPaths())
-        combo->addItem(path + QStringLiteral(" # 虚拟串口"));
+    combo->addItems(PortChoices::choiceTexts());
 
     if (combo->count() > 0) {
         const QString stored = appSettings()->value(QLatin1String(kPortKey), QStringLiteral("COM1")).toString();

@@ -1,38 +1,226 @@
-// 多IMU标定 page.
+// The calibration station page: sixteen bottom boards (board 1 on the main
+// link, boards 2 to 16 on board links of their own), the instrument links, the
+// shield grid, the results tables with their judgement, the live plots and the
+// one-second status summary. The page is thin: the judgement and colour rules
+// (BoardJudgement, TotalsSummary), the port checks (StationPorts), the shield
+// file (ShieldStateFile), the DC log (DcPowerLog) and the settings
+// (StationSettings) are plain pieces; its slots sit in files by concern:
+//   MultiCalib.cpp          construction, scaling
+//   MultiCalib_links.cpp    port choices, connect and disconnect, toggles, shield file
+//   MultiCalib_results.cpp  board tables, totals, status summary, record label
+//   MultiCalib_plots.cpp    plot set-up and feed
+//   MultiCalib_labels.cpp   the workers' labels
 #pragma once
+#include "BoardJudgement.h"
+#include "DcPowerLog.h"
+#include "ScrollingPlot.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace Ui {
 class MultiCalib;
 }
+class QComboBox;
+class QCustomPlot;
+class QTableWidget;
+class QTimer;
+class LayoutScaler;
+class Settings;
+class StandInLink;
+class TableView;
+class WorkerThread_Multi;
 
 class MultiCalib : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kDesignWidth = 1131;
+    static constexpr int kDesignHeight = 711;
+    static constexpr int kBoardLinks = 15;
+
     explicit MultiCalib(QWidget *parent = nullptr);
     ~MultiCalib() override;
 
+    // Seconds on the page's clock (monotonic, since the plots were set up). A
+    // test puts in a clock of its own to pass the refresh intervals at once.
+    void setClockSource(std::function<double()> source);
+    double clockNow() const;
+    QTimer *statusTimer() const { return m_statusTimer; }
+    TableView *shieldGrid() const { return m_shieldGrid; }
+    Settings *settingsDialog() const { return m_settings; }
+    WorkerThread_Multi *boardWorker(int boardIndex) const { return worker_multi[size_t(boardIndex)]; }
+    StandInLink *instrumentWorker(int which) const; // 0 turntable, 1 peer, 2 chamber, 3 DC
+    bool isBoardAlive(int board) const { return boardAlive[size_t(board)]; }
+    QString boardSerialNumber(int board) const { return boardSerialNumbers[size_t(board)]; }
+    int boardFailCountOf(int board) const { return boardFailCount[size_t(board)]; }
+    bool isSummaryShown() const { return m_summaryShown; }
+    int totalsQuantityIndex() const { return totalsQuantity; }
+    QString dcLogFileName() const { return m_dcLog.fileName(); }
+    // Folder under which the station writes "./log/…" (the working folder).
+    void setLogFolder(const QString &folder) { m_logFolder = folder; }
+    // The totals table's summary layout: shown once a run end set the expected
+    // flag, until the operator picks a quantity.
+    void showSummaryLayout();
+
+    static QString get_string_calib_status(uint32_t number);
+    static QString get_string_calib_flag(uint32_t number);
+
 signals:
-    void signal_auto_log_imu(uint8_t enable);
+    void hothouse_generate_start_stop_cmd(uint8_t cmd);
+    void hothouse_cmd_set_slope(uint8_t slope_value);
+    void hothouse_cmd_read_slope();
+    void hothouse_read_target_temp();
+    void signal_turn_table_reset_rotated_times();
+    void signal_turnTable_constant_heat_rotate();
     void Send_QString_times(QString str);
-    void Send_CMD_LONG_SIGNAL(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5, int32_t cm6);
-    void Send_CMD_LONG_SIGNAL_times(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5, int32_t cm6);
-    void signal_label_record_visible(uint8_t visible);
+    void dc_control_cmd(uint16_t code);
+    void Send_CMD_LONG_SIGNAL(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
+                              int32_t cm6);
+    void Send_CMD_LONG_SIGNAL_times(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
+                                    int32_t cm6);
+    void signal_log(uint8_t label, QString text);
     void signal_file_recoding(QString path, int on, int startDelaySecs, int durationSecs);
-    void signal_sendVersionValue(uint32_t softwareVersion, uint32_t hardwareVersion, uint32_t snWord0, uint32_t snWord1, uint32_t snWord2, uint32_t boardVersionWord, uint16_t model, uint8_t configFaultCode, uint8_t calibFaultCode, uint8_t masterSlave);
+    void signal_common_cmd(uint8_t code);
+    void signal_sendVersionValue(uint32_t softwareVersion, uint32_t hardwareVersion, uint32_t snWord0,
+                                 uint32_t snWord1, uint32_t snWord2, uint32_t boardVersionWord, uint16_t model,
+                                 uint8_t configFaultCode, uint8_t calibFaultCode, uint8_t masterSlave);
+    void hothouse_set_target_temp(int16_t temp);
+    void signal_send_modbus_mutex(QByteArray frame, int length);
+    void signal_auto_log_imu(uint8_t enable);
+    void signal_send_turn_table_rotate_side_to_side(float a, float b);
+    void signal_label_record_visible(uint8_t visible);
+    void signal_send_turn_table_cmd_general(uint8_t cmd, float a, float b, float c);
+    void signal_log_from_multi_calib(uint8_t label, QString text);
+    void deleteObjAndNewNext_Worker_multi();
+    void deleteObjAndNewNext_Worker_replay();
+    void deleteObjAndNewNext_Worker_heatbox();
+    void deleteObjAndNewNext_Worker_turn_table();
+    void deleteObjAndNewNext_Worker_net();
+    void deleteObjAndNewNext_Worker_hothouse();
+    void deleteObjAndNewNext_Worker_dc_power();
+    void deleteObjAndNewNext_Worker_ftp();
+    void signal_closePort_Worker_Multi();
+    void signal_closePort_Worker_Replay();
+    void signal_closePort_Worker_turn_table();
+    void signal_closePort_Worker_net();
+    void signal_closePort_hothouse();
+    void signal_closePort_dc_power();
+    void signalTranspondLog(QString text);
+    void signal_SliderValueChanged();
+    void signal_readFileAgain();
 
 public slots:
-    void display_calib_multi();
-    void clear_calib_multi_table();
-    void rev_log_from_worker(uint8_t label, QString text);
+    // Links
     void connect_serial_port(uint8_t on);
+    void on_clicked_pushButton_connect_calib_multi_serial(uint8_t board_index);
+    void on_clicked_pushButton_connect_calib_multi_turn_table();
+    void on_clicked_pushButton_connect_calib_multi_net();
+    void on_clicked_pushButton_connect_calib_hot_house_ctrl();
+    void on_clicked_pushButton_connect_dc_power_ctrl();
+    void connectIsOk_Worker_Multi(int board_index, bool value);
+    void connectIsOk_Worker_turn_table(bool value);
+    void connectIsOk_Worker_net(bool value);
+    void connectIsOk_Worker_hothouse(bool value);
+    void connectIsOk_DC_power(bool value);
+    void on_pushButton_connect_renew_com_ports_clicked();
+    void on_pushButton_connect_save_current_port_index_clicked();
+    void setViewAndItemDelegate(QComboBox *comboBox);
+    void setAdjustToContentOfComboBox(QComboBox *comboBox);
+    void init_dc_power_Widget();
+    void on_pushButton_SaveSelectState_clicked();
+    void on_pushButton_ReadLastSelectState_clicked();
+    void read_select_state();
+
+    // Labels and commands
+    void rev_log_from_worker(uint8_t label, QString str);
     void cmd_start(uint32_t index);
 
+    // Results
+    void display_calib_multi();
+    void calib_multi_table(int table_index);
+    void fill_item_and_check_pass_or_fail(int table_index, int line);
+    void calib_multi_table_total(int comboBoxCalibMultiTotalCurrentIndex);
+    void calib_multi_table_total();
+    void fill_item_and_check_pass_or_fail_for_total(int table_index, int line);
+    void check_total_imu_num_alive();
+    void clear_calib_multi_table();
+    void calib_multi_ackTimeout();
+    void on_comboBox_calib_multi_total_currentIndexChanged(int index);
+    void on_tabWidget_bottom_currentChanged(int index);
+
+    // Plots
+    void init_calib_multi_plot();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Links
+    QList<QComboBox *> allPortCombos() const;
+    QStringList boardChoiceTexts() const;
+    QStringList instrumentChoiceTexts() const;
+    bool instrumentConflict(int which);
+    void wireBoardWorker(WorkerThread_Multi *w);
+    StandInLink *makeStandIn(int which, const QString &portName, uint32_t baud);
+    void showDcModelLabel();
+    void openNewDcLog();
+    void tearDownAll();
+    // Results
+    void paintBoardRows(int board, const BoardTableRows &rows);
+    void setCell(QTableWidget *table, int row, int column, const QString &text, CellMark mark);
+    void writeIdentityCells(int board);
+    void updateImuPage();
+    // Plots
+    void feedPlots(double t);
+
     Ui::MultiCalib *ui;
+    Settings *m_settings = nullptr;
+    std::unique_ptr<LayoutScaler> m_scaler;
+    QTimer *m_statusTimer = nullptr;
+    TableView *m_shieldGrid = nullptr;
+
+    std::array<WorkerThread_Multi *, kBoardLinks> worker_multi{};
+    StandInLink *worker_turn_table = nullptr;
+    StandInLink *worker_net = nullptr;
+    StandInLink *worker_hothouse = nullptr;
+    StandInLink *worker_dc_power = nullptr;
+    QList<QComboBox *> boardPortCombos;
+    QList<QTableWidget *> boardTables;
+    QList<QWidget *> boardPages;
+    std::array<bool, 16> boardAlive{};
+    std::array<QString, 16> boardSerialNumbers;
+    std::array<QString, 16> boardVersionTexts;
+    bool peerLinkHeard = false;
+    int pageTurnTableType = 0;
+    QString selectStateFolder;
+    QString selectStateFile;
+    int m_shieldLoads = 0;
+    QString m_logFolder;
+    DcPowerLog m_dcLog;
+
+    // Results
+    std::array<ShieldRow, 16> shieldMask{};
+    std::array<int, 16> boardFailCount{};
+    std::array<I2cMarks, 16> lastI2cLossCount{};
+    std::array<BoardTableRows, 16> m_lastRows;
+    int aliveImuTotal = 0;
+    int totalsQuantity = 30;
+    bool m_summaryShown = false;
+    uint32_t m_summaryForFlag = 0;
+    bool imuTabShown = false;
+    int m_bottomIndex = 0;
+
+    // Plots: 3 plots × 16 IMUs; their clocks are the page's refresh clocks.
+    QList<QCustomPlot *> stationPlots;
+    ScrollingPlot m_plots;
+    DecimationClock m_acceptClock{0.1};
+    DecimationClock m_tableClock{1.0};
 };

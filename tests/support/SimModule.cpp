@@ -297,9 +297,15 @@ QByteArray SimModule::streamPayloadLocked(uint16_t &id)
     case SimStream::Ins:
         id = m_insId;
         return m_fixedIns ? m_insPayload : insPayload(defaultIns(n));
-    case SimStream::Board:
+    case SimStream::Board: {
         id = m_boardIds.at(int(n % uint64_t(m_boardIds.size())));
-        return boardPayload(id, m_imuRecords, m_imuCounters);
+        if (!m_boardRecordHook)
+            return boardPayload(id, m_imuRecords, m_imuCounters);
+        QVector<QByteArray> records = m_imuRecords;
+        for (int i = 0; i < records.size(); ++i)
+            m_boardRecordHook(n, i, records[i]);
+        return boardPayload(id, records, m_imuCounters);
+    }
     case SimStream::None:
         break;
     }
@@ -579,6 +585,12 @@ uint16_t SimModule::imuCounter(int imu) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_imuCounters.value(imu);
+}
+
+void SimModule::setBoardRecordHook(BoardRecordHook hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_boardRecordHook = std::move(hook);
 }
 
 // ---------------------------------------------------------------- output

@@ -99,6 +99,11 @@ public:
     QByteArray imuRecord(int imu) const;
     void setImuCounter(int imu, uint16_t counter);
     uint16_t imuCounter(int imu) const;
+    // Changes the copy of an IMU's record that one streamed board frame carries
+    // (frame counter, IMU 0..15, record of 144 bytes); the stored records stay.
+    // Runs on the module's thread with its lock held: it must not call the module.
+    using BoardRecordHook = std::function<void(uint64_t frame, int imu, QByteArray &record)>;
+    void setBoardRecordHook(BoardRecordHook hook);
 
     // --- Parameter table: 127 floats, entry 126 the CRC-32 (seed 1) of entries
     // 0..125. RAM is what reads and writes work on; flash changes only with a
@@ -232,6 +237,7 @@ private:
     QByteArray m_ninePayload;
     QVector<QByteArray> m_imuRecords;
     QVector<uint16_t> m_imuCounters;
+    BoardRecordHook m_boardRecordHook;
     uint32_t m_noise = 0x9E3779B9u;
 
     // Parameters

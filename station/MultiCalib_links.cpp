@@ -1,0 +1,430 @@
+// Station page: port choices, connect-all and disconnect-all, the per-link
+// toggles, the links' open results, the DC log and the shield file.
+#include "MultiCalib.h"
+#include "ui_MultiCalib.h"
+
+#include "AppSettings.h"
+#include "LinkState.h"
+#include "PortChoices.h"
+#include "ShieldStateFile.h"
+#include "StandInLink.h"
+#include "StationPorts.h"
+#include "StationSettings.h"
+#include "StationState.h"
+#include "StationWorkerLifecycle.h"
+#include "TableView.h"
+#include "WorkerThread_Multi.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFontMetrics>
+#include <QListView>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStyledItemDelegate>
+#include <QThread>
+
+namespace {
+// Rate of the turntable and peer-link stand-ins until their own workers come.
+constexpr uint32_t kStandInBaud = 115200;
+
+enum Instrument { TurnTable = 0, Net = 1, Hothouse = 2, DcPower = 3 };
+
+QString boardKey(int n)
+{
+    return QStringLiteral("serial_port_index/serial_multi%1").arg(n);
+}
+
+void warn(const QString &text)
+{
+    QMessageBox::warning(nullptr, QStringLiteral("warning"), text, QMessageBox::Ok);
+}
+} // namespace
+
+QList<QComboBox *> MultiCalib::allPortCombos() const
+{
+    QList<QComboBox *> all = boardPortCombos;
+    all << ui->comboBox_calib_multi_turn_table << ui->comboBox_calib_multi_turn_table_2
+        << ui->comboBox_calib_multi_serial_net << ui->comboBox_calib_multi_hot_house
+        << ui->comboBox_calib_multi_DC_power;
+    return all;
+}
+
+QStringList MultiCalib::boardChoiceTexts() const
+{
+    QStringList texts;
+    for (QComboBox *c : boardPortCombos)
+        texts << (c->currentIndex() > 0 ? c->currentText() : QString());
+    return texts;
+}
+
+QStringList MultiCalib::instrumentChoiceTexts() const
+{
+    QStringList texts;
+    for (QComboBox *c : {ui->comboBox_calib_multi_turn_table, ui->comboBox_calib_multi_serial_net,
+                         ui->comboBox_calib_multi_hot_house, ui->comboBox_calib_multi_DC_power})
+        texts << (c->currentIndex() > 0 ? c->currentText() : QString());
+    return texts;
+}
+
+void MultiCalib::setViewAndItemDelegate(QComboBox *comboBox)
+{
+    comboBox->setView(new QListView(comboBox));
+    comboBox->setItemDelegate(new QStyledItemDelegate(comboBox));
+}
+
+void MultiCalib::setAdjustToContentOfComboBox(QComboBox *comboBox)
+{
+    int widest = 0;
+    const QFontMetrics metrics(comboBox->view()->font());
+    for (int i = 0; i < comboBox->count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(comboBox->itemText(i)));
+    comboBox->view()->setFixedWidth(widest + comboBox->view()->verticalScrollBar()->sizeHint().width());
+}
+
+void MultiCalib::on_pushButton_connect_renew_com_ports_clicked()
+{
+    const QList<QComboBox *> combos = allPortCombos();
+    for (QComboBox *c : combos)
+        setViewAndItemDelegate(c);
+    for (QComboBox *c : combos)
+        c->clear();
+    const QStringList choices = PortChoices::choiceTexts();
+    if (!choices.isEmpty()) {
+        for (QComboBox *c : combos)
+            c->addItem(QString());
+    }
+    for (const QString &text : choices) {
+        qDebug() << portNameOfChoice(text) << "num:" << choices.size();
+        for (QComboBox *c : combos)
+            c->addItem(text);
+    }
+    for (QComboBox *c : combos)
+        setAdjustToContentOfComboBox(c);
+
+    QSettings *s = appSettings();
+    QStringList stored;
+    for (int n = 0; n < kBoardLinks; ++n)
+        stored << s->value(boardKey(n), QStringLiteral("COM%1").arg(n)).toString();
+    stored << s->value(QStringLiteral("serial_port_index/serial_table"), QStringLiteral("COM11")).toString()
+           << s->value(QStringLiteral("serial_port_index/serial_table2"), QStringLiteral("COM11")).toString()
+           << s->value(QStringLiteral("serial_port_index/serial_net"), QStringLiteral("COM11")).toString()
+           << s->value(QStringLiteral("serial_port_index/serial_hot_house"), QStringLiteral("COM12")).toString()
+           << s->value(QStringLiteral("serial_port_index/serial_dc_power"), QStringLiteral("COM12")).toString();
+    for (int i = 0; i < combos.size(); ++i) {
+        const int k = combos.at(i)->findText(stored.at(i), Qt::MatchExactly);
+        if (k >= 0)
+            combos.at(i)->setCurrentIndex(k);
+    }
+}
+
+void MultiCalib::on_pushButton_connect_save_current_port_index_clicked()
+{
+    QSettings *s = appSettings();
+    for (int n = 0; n < kBoardLinks; ++n)
+        s->setValue(boardKey(n), boardPortCombos.at(n)->currentText());
+    s->setValue(QStringLiteral("serial_port_index/serial_table"), ui->comboBox_calib_multi_turn_table->currentText());
+    s->setValue(QStringLiteral("serial_port_index/serial_table2"),
+                ui->comboBox_calib_multi_turn_table_2->currentText());
+    s->setValue(QStringLiteral("serial_port_index/serial_net"), ui->comboBox_calib_multi_serial_net->currentText());
+    s->setValue(QStringLiteral("serial_port_index/serial_hot_house"),
+                ui->comboBox_calib_multi_hot_house->currentText());
+    s->setValue(QStringLiteral("serial_port_index/serial_dc_power"), ui->comboBox_calib_multi_DC_power->currentText());
+    s->sync();
+}
+
+void MultiCalib::connect_serial_port(uint8_t on)
+{
+    if (on == 1) {
+        const int conflict = firstBoardPortConflict(boardChoiceTexts(), currentPortName);
+        if (conflict >= 0) {
+            warn(QStringLiteral("串口") + QString::number(conflict + 1) + QStringLiteral("的串口号冲突"));
+            return;
+        }
+        const uint32_t baud = mainBaudSetting.load();
+        QStringList unopened;
+        for (int i = 0; i < kBoardLinks; ++i) {
+            if (boardPortCombos.at(i)->currentIndex() <= 0)
+                continue;
+            if (baud == 0)
+                unopened << QStringLiteral("底板%1").arg(i + 2);
+            else
+                on_clicked_pushButton_connect_calib_multi_serial(uint8_t(i));
+        }
+        if (ui->comboBox_calib_multi_turn_table->currentIndex() > 0)
+            on_clicked_pushButton_connect_calib_multi_turn_table();
+        if (ui->comboBox_calib_multi_serial_net->currentIndex() > 0)
+            on_clicked_pushButton_connect_calib_multi_net();
+        if (ui->comboBox_calib_multi_hot_house->currentIndex() > 0) {
+            if (baud == 0)
+                unopened << QStringLiteral("温箱");
+            else
+                on_clicked_pushButton_connect_calib_hot_house_ctrl();
+        }
+        if (ui->comboBox_calib_multi_DC_power->currentIndex() > 0) {
+            if (baud == 0)
+                unopened << QStringLiteral("电源");
+            else
+                on_clicked_pushButton_connect_dc_power_ctrl();
+        }
+        // These links take the main window's rate, and "AUTO" gives none.
+        if (!unopened.isEmpty())
+            warn(QStringLiteral("主串口波特率为AUTO，以下串口没有打开：") + unopened.join(QStringLiteral("、")) +
+                 QStringLiteral("。请选择固定波特率后重新连接。"));
+        return;
+    }
+
+    for (int i = 0; i < kBoardLinks; ++i)
+        portConnectedFlag[size_t(i + 1)] = 0;
+    emit signal_closePort_Worker_Multi();
+    boardAlive.fill(false);
+    for (QString &s : boardSerialNumbers)
+        s.clear();
+    for (QString &s : boardVersionTexts)
+        s.clear();
+    if (worker_turn_table)
+        emit signal_closePort_Worker_turn_table();
+    if (worker_net)
+        emit signal_closePort_Worker_net();
+    if (worker_hothouse)
+        emit signal_closePort_hothouse();
+    if (worker_dc_power)
+        emit signal_closePort_dc_power();
+    turnTableConnectedFlag = 0;
+    netConnectedFlag = 0;
+    hothouseConnectedFlag = 0;
+    dcPowerConnectedFlag = 0;
+    emit signal_log_from_multi_calib(72, QString());
+}
+
+void MultiCalib::on_clicked_pushButton_connect_calib_multi_serial(uint8_t board_index)
+{
+    const int i = board_index;
+    if (i < 0 || i >= kBoardLinks)
+        return;
+    if (portConnectedFlag[size_t(i + 1)].load()) {
+        qDebug() << "断开";
+        // This board only: the common close signal would close every board.
+        if (WorkerThread_Multi *w = worker_multi[size_t(i)])
+            QMetaObject::invokeMethod(w, "closePort", Qt::QueuedConnection);
+        portConnectedFlag[size_t(i + 1)] = 0;
+        emit signal_label_record_visible(0);
+        expectedCalibFlag = 0;
+        return;
+    }
+    if (worker_multi[size_t(i)])
+        StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_multi, worker_multi[size_t(i)]);
+    qDebug() << "workThread_multi-------------> main " << QThread::currentThreadId();
+    WorkerThread_Multi *w =
+        createMultiWorker(portNameOfChoice(boardPortCombos.at(i)->currentText()), mainBaudSetting.load(), i);
+    worker_multi[size_t(i)] = w;
+    wireBoardWorker(w);
+    emit signal_label_record_visible(1);
+}
+
+void MultiCalib::wireBoardWorker(WorkerThread_Multi *w)
+{
+    const auto unique = Qt::UniqueConnection;
+    connect(w, &WorkerThread_Multi::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_Multi, unique);
+    connect(w, &WorkerThread_Multi::signal_send_835e_calib, this, &MultiCalib::display_calib_multi, unique);
+    connect(w, &WorkerThread_Multi::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
+    connect(w, &WorkerThread_Multi::signal_sendVersionValue, this, &MultiCalib::signal_sendVersionValue, unique);
+    connect(this, &MultiCalib::signal_closePort_Worker_Multi, w, &WorkerThread_Multi::closePort, unique);
+    connect(this, &MultiCalib::signal_file_recoding, w, &WorkerThread_Multi::do_file_recording);
+    connect(this, &MultiCalib::Send_CMD_LONG_SIGNAL, w, &WorkerThread_Multi::Send_CMD_LONG, unique);
+    connect(this, &MultiCalib::Send_CMD_LONG_SIGNAL_times, w, &WorkerThread_Multi::Send_CMD_LONG_times, unique);
+    connect(this, &MultiCalib::Send_QString_times, w, &WorkerThread_Multi::Send_QString_times, unique);
+    connect(this, &MultiCalib::signal_auto_log_imu, w, &WorkerThread_Multi::auto_log_imu, unique);
+}
+
+bool MultiCalib::instrumentConflict(int which)
+{
+    const auto kind = StationInstrument(which);
+    if (!instrumentPortConflicts(kind, instrumentChoiceTexts(), boardChoiceTexts(), currentPortName))
+        return false;
+    warn(instrumentConflictText(kind));
+    return true;
+}
+
+StandInLink *MultiCalib::makeStandIn(int which, const QString &portName, uint32_t baud)
+{
+    StandInLink *w = createStandInLink(portName, baud);
+    const auto unique = Qt::UniqueConnection;
+    connect(w, &StandInLink::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
+    switch (which) {
+    case TurnTable:
+        connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_turn_table, unique);
+        connect(this, &MultiCalib::signal_closePort_Worker_turn_table, w, &StandInLink::closePort, unique);
+        break;
+    case Net:
+        connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_net, unique);
+        connect(this, &MultiCalib::signal_closePort_Worker_net, w, &StandInLink::closePort, unique);
+        break;
+    case Hothouse:
+        connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_hothouse, unique);
+        connect(this, &MultiCalib::signal_closePort_hothouse, w, &StandInLink::closePort, unique);
+        break;
+    default:
+        connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_DC_power, unique);
+        connect(this, &MultiCalib::signal_closePort_dc_power, w, &StandInLink::closePort, unique);
+        break;
+    }
+    return w;
+}
+
+void MultiCalib::on_clicked_pushButton_connect_calib_multi_turn_table()
+{
+    if (instrumentConflict(TurnTable))
+        return;
+    qDebug() << "on_clicked_pushButton_connect_calib_multi_turn_table";
+    if (turnTableConnectedFlag.load()) {
+        if (worker_turn_table)
+            emit signal_closePort_Worker_turn_table();
+        turnTableConnectedFlag = 0;
+        return;
+    }
+    StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table, worker_turn_table);
+    qDebug() << "WorkerThread_turn_table-------------> main " << QThread::currentThreadId();
+    worker_turn_table =
+        makeStandIn(TurnTable, portNameOfChoice(ui->comboBox_calib_multi_turn_table->currentText()), kStandInBaud);
+}
+
+void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
+{
+    if (instrumentConflict(Net))
+        return;
+    if (netConnectedFlag.load()) {
+        if (worker_net)
+            emit signal_closePort_Worker_net();
+        netConnectedFlag = 0;
+        return;
+    }
+    StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
+    qDebug() << "WorkerThread_net-------------> main " << QThread::currentThreadId();
+    worker_net = makeStandIn(Net, portNameOfChoice(ui->comboBox_calib_multi_serial_net->currentText()), kStandInBaud);
+}
+
+void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
+{
+    if (instrumentConflict(Hothouse))
+        return;
+    if (hothouseConnectedFlag.load()) {
+        if (worker_hothouse)
+            emit signal_closePort_hothouse();
+        hothouseConnectedFlag = 0;
+        peerLinkHeard = false;
+        emit signal_label_record_visible(0);
+        return;
+    }
+    if (worker_hothouse) {
+        qDebug() << "m_analyzeThread != NULL";
+        StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse, worker_hothouse);
+    }
+    worker_hothouse = makeStandIn(Hothouse, portNameOfChoice(ui->comboBox_calib_multi_hot_house->currentText()),
+                                  mainBaudSetting.load());
+    emit signal_label_record_visible(1);
+}
+
+void MultiCalib::on_clicked_pushButton_connect_dc_power_ctrl()
+{
+    if (instrumentConflict(DcPower))
+        return;
+    qDebug() << "用户操作打开/断开串口连接";
+    if (dcPowerConnectedFlag.load()) {
+        if (worker_dc_power)
+            emit signal_closePort_dc_power();
+        dcPowerConnectedFlag = 0;
+        emit signal_label_record_visible(0);
+    } else {
+        if (worker_dc_power) {
+            qDebug() << "m_analyzeThread != NULL";
+            StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power, worker_dc_power);
+        }
+        worker_dc_power = makeStandIn(DcPower, portNameOfChoice(ui->comboBox_calib_multi_DC_power->currentText()),
+                                      mainBaudSetting.load());
+        emit signal_label_record_visible(1);
+        openNewDcLog();
+    }
+    showDcModelLabel();
+}
+
+void MultiCalib::showDcModelLabel()
+{
+    const int model = appSettings()->value(QLatin1String(StationSettingsKeys::DcType), 0).toInt();
+    connectedDcModel = uint8_t(model);
+    if (model >= 0 && model < kDcSupplyModels)
+        ui->label_dc_power_type->setText(QString::fromUtf8(dcSupplyModel(model).labelText));
+    ui->label_dc_power_type->setStyleSheet(QStringLiteral("background-color: red;color:black"));
+}
+
+void MultiCalib::openNewDcLog()
+{
+    if (!m_dcLog.open(m_logFolder, QDateTime::currentDateTime()))
+        warn(QStringLiteral("电源日志文件无法打开，电压记录不会写入文件：") + m_logFolder +
+             QStringLiteral("/log/log_dc_power/"));
+}
+
+void MultiCalib::connectIsOk_Worker_Multi(int board_index, bool value)
+{
+    if (value && board_index >= 0 && board_index < kBoardLinks)
+        portConnectedFlag[size_t(board_index + 1)] = 1;
+}
+
+void MultiCalib::connectIsOk_Worker_turn_table(bool value)
+{
+    if (value)
+        turnTableConnectedFlag = 1;
+}
+
+void MultiCalib::connectIsOk_Worker_net(bool value)
+{
+    if (value)
+        netConnectedFlag = 1;
+}
+
+void MultiCalib::connectIsOk_Worker_hothouse(bool value)
+{
+    if (value)
+        hothouseConnectedFlag = 1;
+}
+
+void MultiCalib::connectIsOk_DC_power(bool value)
+{
+    if (value)
+        dcPowerConnectedFlag = 1;
+}
+
+void MultiCalib::init_dc_power_Widget()
+{
+    ui->textEdit_dc_power_supply_current_voltage->setPlainText(QStringLiteral("N/A"));
+    ui->textEdit_dc_power_supply_current_current->setPlainText(QStringLiteral("N/A"));
+    const float voltage = appSettings()->value(QLatin1String(StationSettingsKeys::DcMaxVoltage), 0).toFloat();
+    const float current = appSettings()->value(QLatin1String(StationSettingsKeys::DcMaxCurrent), 0).toFloat();
+    ui->textEdit_dc_power_supply_max_voltage->setPlainText(QString::number(double(voltage), 'g', 6));
+    ui->textEdit_dc_power_supply_max_current->setPlainText(QString::number(double(current), 'g', 6));
+    DcSetpointFrame frame{};
+    buildDcSetpointFrame(voltage, current, dcSupplyFullScale(), frame.bytes);
+    dcSetpointFrame.write(frame);
+}
+
+void MultiCalib::read_select_state()
+{
+    qDebug() << (m_shieldLoads == 0 ? "程序自启动读取屏蔽状态" : "手动点击读取屏蔽状态");
+    ++m_shieldLoads;
+    ShieldCells cells{};
+    if (!ShieldStateFile(selectStateFile).load(cells))
+        qDebug() << "屏蔽状态文件无法读取" << selectStateFile;
+    m_shieldGrid->setCells(cells);
+}
+
+void MultiCalib::on_pushButton_ReadLastSelectState_clicked()
+{
+    read_select_state();
+}
+
+void MultiCalib::on_pushButton_SaveSelectState_clicked()
+{
+    if (!ShieldStateFile(selectStateFile).save(m_shieldGrid->tickedCells()))
+        warn(QStringLiteral("屏蔽状态无法保存到文件：") + selectStateFile);
+}

@@ -1,0 +1,46 @@
+#include "StationPorts.h"
+
+QString portNameOfChoice(const QString &choiceText)
+{
+    const int blank = choiceText.indexOf(QLatin1Char(' '));
+    return blank < 0 ? choiceText : choiceText.left(blank);
+}
+
+int firstBoardPortConflict(const QStringList &boardChoices, const QString &mainPortName)
+{
+    for (int i = 0; i < boardChoices.size(); ++i) {
+        const QString port = portNameOfChoice(boardChoices.at(i));
+        if (port.isEmpty())
+            continue;
+        if (port == mainPortName)
+            return i;
+        for (int j = i + 1; j < boardChoices.size(); ++j)
+            if (portNameOfChoice(boardChoices.at(j)) == port)
+                return i;
+    }
+    return -1;
+}
+
+QString instrumentConflictText(StationInstrument which)
+{
+    static const char *const texts[] = {"转台的串口号冲突", "网络的串口号冲突", "温箱的串口号冲突",
+                                        "电源的串口号冲突"};
+    return QString::fromUtf8(texts[int(which)]);
+}
+
+bool instrumentPortConflicts(StationInstrument which, const QStringList &instrumentChoices,
+                             const QStringList &boardChoices, const QString &mainPortName)
+{
+    const QString port = portNameOfChoice(instrumentChoices.value(int(which)));
+    if (port.isEmpty())
+        return false;
+    if (port == mainPortName)
+        return true;
+    for (int k = 0; k < instrumentChoices.size(); ++k)
+        if (k != int(which) && portNameOfChoice(instrumentChoices.at(k)) == port)
+            return true;
+    for (const QString &board : boardChoices)
+        if (portNameOfChoice(board) == port)
+            return true;
+    return false;
+}

@@ -1,0 +1,22 @@
+// Port checks of the station's links. A choice's port name is its text up to
+// the first blank; the checks compare port names.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+QString portNameOfChoice(const QString &choiceText);
+
+// The first board selector (0 to 14) whose port is also chosen by a later
+// board selector or is the main link's port, -1 when none. Empty choices take
+// no part.
+int firstBoardPortConflict(const QStringList &boardChoices, const QString &mainPortName);
+
+// The station's instruments in the order of their conflict texts.
+enum class StationInstrument { TurnTable = 0, Net = 1, Hothouse = 2, DcPower = 3 };
+// "转台的串口号冲突", "网络的串口号冲突", "温箱的串口号冲突", "电源的串口号冲突".
+QString instrumentConflictText(StationInstrument which);
+// True when the instrument's port is the main link's port, another
+// instrument's chosen port, or a chosen board port. instrumentChoices holds the
+// four instruments' choices in enum order.
+bool instrumentPortConflicts(StationInstrument which, const QStringList &instrumentChoices,
+                             const QStringList &boardChoices, const QString &mainPortName);

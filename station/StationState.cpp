@@ -1,0 +1,9 @@
+#include "StationState.h"
+
+std::atomic<uint8_t> turnTableConnectedFlag{0};
+std::atomic<uint8_t> netConnectedFlag{0};
+std::atomic<uint8_t> hothouseConnectedFlag{0};
+std::atomic<uint8_t> dcPowerConnectedFlag{0};
+std::atomic<uint32_t> expectedCalibFlag{0};
+std::atomic<uint8_t> connectedDcModel{0};
+SharedTable<DcSetpointFrame> dcSetpointFrame;

@@ -1,0 +1,300 @@
+#include "WorkerThread_Multi.h"
+
+#include "AppSettings.h"
+#include "BoardFieldRule.h"
+#include "CommandIds.h"
+#include "FrameCodec.h"
+#include "Helpers.h"
+#include "LinkState.h"
+#include "LogLabel.h"
+#include "MessageLayouts.h"
+#include "PortLatency.h"
+#include "StationWorkerLifecycle.h"
+
+#include <QDebug>
+#include <QSerialPort>
+#include <QSettings>
+#include <QThread>
+
+WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex)
+{
+    return createMultiWorker(portName, baud, boardIndex, nullptr);
+}
+
+WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex,
+                                      const std::function<void(WorkerThread_Multi *)> &wire)
+{
+    auto *worker = new WorkerThread_Multi(portName, baud, boardIndex);
+    return StationWorkerLifecycle::start(worker, &WorkerThread_Multi::openSerialConnected, wire);
+}
+
+WorkerThread_Multi::WorkerThread_Multi(const QString &portName, uint32_t baud, int boardIndex)
+    : m_portName(portName), m_baud(baud), m_boardIndex(boardIndex), m_rx(FrameReceiver::LengthRule::BelowBound)
+{
+}
+
+WorkerThread_Multi::~WorkerThread_Multi()
+{
+    m_recorder.stop();
+}
+
+bool WorkerThread_Multi::portIsOpen() const
+{
+    return m_port && m_port->isOpen();
+}
+
+void WorkerThread_Multi::log(uint8_t label, QString logstr)
+{
+    emit signal_log(label, logstr);
+}
+
+void WorkerThread_Multi::auto_log_imu(uint8_t)
+{
+}
+
+// --- open and close ---------------------------------------------------------
+
+void WorkerThread_Multi::openSerialConnected()
+{
+    m_port = nullptr;
+    m_rx.reset();
+    if (m_portName.isEmpty() || m_baud == 0)
+        return;
+
+    if (latencySetting.load() != 0) {
+        // The GUI thread owns appSettings(); the backup of the old timer goes
+        // through a settings object of this thread on the same file.
+        auto *store = new QSettings(appSettingsFilePath(), QSettings::IniFormat, this);
+        store->setIniCodec("UTF-8");
+        m_latency = new PortLatency(m_portName, latencySetting.load(), QStringLiteral("/sys"), store);
+        m_latency->setParent(this);
+        connect(m_latency, &PortLatency::debugMessage, this, [](const QString &m) { qDebug().noquote() << m; });
+        connect(m_latency, &PortLatency::errorMessage, this, [](const QString &m) { qWarning().noquote() << m; });
+        m_latency->applyLatency();
+    }
+
+    // A plain QSerialPort: the board links' failed writes are theirs, not the
+    // main link's linkErrorCount that the production pages watch.
+    m_port = new QSerialPort(m_portName, this);
+    connect(m_port, &QSerialPort::readyRead, this, &WorkerThread_Multi::readDate);
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::WriteError
+            || (error == QSerialPort::ResourceError && m_port && m_port->bytesToWrite() > 0)) {
+            ++m_writeFailures;
+            qDebug() << "board" << boardNumber() << "write failed:" << (m_port ? m_port->errorString() : QString());
+        }
+    });
+    m_rx.reset();
+
+    m_port->setBaudRate(qint32(m_baud));
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    m_port->open(QIODevice::ReadWrite);
+    const bool open = m_port->isOpen();
+    qDebug() << "serialPort->isOpen()---> " << m_boardIndex + 1 << "," << open;
+
+    emit signal_connectIsSuccess(m_boardIndex, open);
+
+    for (int i = 0; i < 10; ++i) {
+        QThread::msleep(10);
+        Send_CMD_LONG(CommandIds::Identity, 0, 0, 0, 0, 0, 0);
+    }
+}
+
+void WorkerThread_Multi::closePort()
+{
+    if (!portIsOpen())
+        return;
+    // A repeated command may be waiting below this call; it looks the port up
+    // again after its wait, so dropping the pointer here is enough.
+    QSerialPort *port = m_port;
+    m_port = nullptr;
+    port->readAll();
+    port->close();
+    port->deleteLater();
+}
+
+// --- receiving --------------------------------------------------------------
+
+void WorkerThread_Multi::readDate()
+{
+    if (!portIsOpen())
+        return;
+    takeChunk(m_port->readAll());
+}
+
+void WorkerThread_Multi::takeChunk(const QByteArray &chunk)
+{
+    if (chunk.isEmpty())
+        return;
+    feedReceiver(reinterpret_cast<const uint8_t *>(chunk.constData()), size_t(chunk.size()));
+    recordChunk(chunk);
+}
+
+void WorkerThread_Multi::feedReceiver(const uint8_t *data, size_t count)
+{
+    m_rx.feed(data, count, [this] { data_extraction(); });
+}
+
+void WorkerThread_Multi::imu_rx(uchar data)
+{
+    if (m_rx.push(data))
+        data_extraction();
+}
+
+void WorkerThread_Multi::data_extraction()
+{
+    const uint16_t id = m_rx.id();
+    const uint8_t *p = m_rx.payload();
+    const size_t n = m_rx.length();
+    if (id == MsgId::Identity) {
+        DeviceVersionInfo v;
+        if (!readIdentity(p, n, v))
+            return; // short: no stale serial number in the label
+        log(LogLabel::IdentityLine, QStringLiteral("%1_%2_%3%4%5")
+                                        .arg(boardNumber())
+                                        .arg(v.softwareVersion)
+                                        .arg(v.snWord0)
+                                        .arg(v.snWord1)
+                                        .arg(v.snWord2));
+        emit signal_sendVersionValue(v.softwareVersion, v.hardwareVersion, v.snWord0, v.snWord1, v.snWord2,
+                                     v.boardVersionWord, v.model, v.configFaultCode, v.calibFaultCode,
+                                     v.masterSlave);
+        return;
+    }
+    const size_t need = requiredPayloadLength(id);
+    if (need == 0 || n < need || !BoardFieldRule::writes(id, 0))
+        return;
+    BoardFieldRule::Result result = BoardFieldRule::Result::Ignored;
+    imuStatusTable.update(tableRow(), [&](ImuStatusTable::Board &row) { result = BoardFieldRule::apply(id, p, n, row); });
+    if (result == BoardFieldRule::Result::Ignored)
+        return;
+    ++m_statusFrames;
+    // 1911 only refreshes IMU 1; the page sees it with the next status message.
+    if (result == BoardFieldRule::Result::StatusRow)
+        emit signal_send_835e_calib();
+}
+
+// --- recording --------------------------------------------------------------
+
+void WorkerThread_Multi::do_file_recording(QString path, int on, int startDelaySecs, int durationSecs)
+{
+    if (on == 0) {
+        qDebug() << "关闭文件" << m_boardIndex + 1;
+        m_recorder.stop();
+        return;
+    }
+    const QString name = BoardRecorder::recordingPath(path, m_boardIndex);
+    qDebug() << "创建文件" << m_boardIndex + 1 << name;
+    if (!m_recorder.start(path, m_boardIndex, startDelaySecs, durationSecs, currentSecs())) {
+        qDebug() << "Open file failed." << m_recorder.errorString();
+        log(LogLabel::RecordFailed, QStringLiteral("底板%1无法打开记录文件: %2 (%3)")
+                                        .arg(boardNumber())
+                                        .arg(name, m_recorder.errorString()));
+    }
+}
+
+void WorkerThread_Multi::recordChunk(const QByteArray &chunk)
+{
+    if (recordingActive.load() != 1)
+        return;
+    if (m_recorder.write(chunk, currentSecs()) != BoardRecorder::Write::Failed)
+        return;
+    // Full disk or a vanished drive: this board's recording stops here and the
+    // operator is told; the link itself goes on.
+    qDebug() << "board" << boardNumber() << "record write failed:" << m_recorder.errorString();
+    log(LogLabel::RecordFailed, QStringLiteral("底板%1记录文件写入失败，记录已停止: %2 (%3)")
+                                    .arg(boardNumber())
+                                    .arg(m_recorder.fileName(), m_recorder.errorString()));
+}
+
+// --- sending ----------------------------------------------------------------
+
+void WorkerThread_Multi::writeToPort(const QByteArray &bytes, bool flushWhenWhole)
+{
+    if (!portIsOpen())
+        return;
+    const qint64 n = m_port->write(bytes);
+    if (n == bytes.size()) {
+        if (flushWhenWhole)
+            m_port->flush();
+    } else {
+        ++m_writeFailures;
+    }
+}
+
+void WorkerThread_Multi::Send_CMD_LONG(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4,
+                                       int32_t cm5, int32_t cm6)
+{
+    const auto frame = FrameCodec::longCommand(cmd_id, cm1, cm2, cm3, cm4, cm5, cm6);
+    writeToPort(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())), true);
+}
+
+namespace {
+// The two states by which an IMU acknowledges 51000 (52000): the command
+// itself, or the step it started.
+bool acknowledges(uint16_t cmd, int32_t calibStatus)
+{
+    if (cmd == CommandIds::StationStep1)
+        return calibStatus == 51000 || calibStatus == 56007;
+    if (cmd == CommandIds::StationStep2)
+        return calibStatus == 52000 || calibStatus == 58007;
+    return false;
+}
+} // namespace
+
+void WorkerThread_Multi::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4,
+                                             int32_t cm5, int32_t cm6)
+{
+    qDebug() << "Send_CMD_LONG_times:" << cmd_id;
+    const bool earlyStop = cmd_id == CommandIds::StationStep1 || cmd_id == CommandIds::StationStep2;
+    // An acknowledgement counts only when a status message decoded after the
+    // first send shows it on an IMU that did not show it before: one left in
+    // the row (or still streamed) from an earlier run would otherwise end the
+    // repetition of a command the board never got.
+    const uint64_t framesAtFirstSend = m_statusFrames;
+    std::array<bool, ImuStatusTable::kImus> shownBefore{};
+    if (earlyStop)
+        imuStatusTable.inspect(tableRow(), [&](const ImuStatusTable::Board &b) {
+            for (int i = 0; i < ImuStatusTable::kImus; ++i)
+                shownBefore[size_t(i)] = acknowledges(cmd_id, b.imu[i].calib_status);
+            return 0;
+        });
+
+    for (int pass = 0; pass < 10; ++pass) {
+        if (StationWorkerLifecycle::endRequested())
+            return;
+        Send_CMD_LONG(cmd_id, cm1, cm2, cm3, cm4, cm5, cm6);
+        delayMs(500);
+        if (StationWorkerLifecycle::endRequested())
+            return;
+        if (portIsOpen())
+            takeChunk(m_port->readAll());
+        if (!earlyStop || m_statusFrames == framesAtFirstSend)
+            continue;
+        const bool acknowledged = imuStatusTable.inspect(tableRow(), [&](const ImuStatusTable::Board &b) {
+            bool any = false;
+            for (int i = 0; i < ImuStatusTable::kImus; ++i) {
+                qDebug() << "Send_CMD_LONG_times," << m_boardIndex << "," << b.imu[i].calib_status;
+                if (!shownBefore[size_t(i)] && acknowledges(cmd_id, b.imu[i].calib_status))
+                    any = true;
+            }
+            return any;
+        });
+        if (acknowledged)
+            return;
+    }
+}
+
+void WorkerThread_Multi::Send_QString_times(QString str)
+{
+    const QByteArray bytes = str.toLatin1();
+    for (int i = 0; i < 3; ++i) {
+        if (StationWorkerLifecycle::endRequested())
+            return;
+        writeToPort(bytes, false);
+        delayMs(1000);
+    }
+}

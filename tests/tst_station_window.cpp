@@ -1,0 +1,355 @@
+// The calibration station end to end through the real main window: sixteen
+// simulated bottom boards on sixteen pseudo-terminals, board 1 on the main
+// link and boards 2 to 16 on board links, the station page current at connect.
+// The page runs on a clock of the test's own, so its one-second refreshes come
+// without waiting seconds. Labels 72 and 73 (for the command page) are taken
+// through a spy.
+#include "AppSettings.h"
+#include "LinkState.h"
+#include "MainWindow.h"
+#include "MultiCalib.h"
+#include "StationRig.h"
+#include "StationState.h"
+#include "TableView.h"
+#include "WindowRig.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+constexpr uint32_t kRate = 115200; // the main window's item 5
+constexpr double kFramesPerSecond = 8.0;
+constexpr int kImus = 16;
+
+QColor backgroundOf(QTableWidgetItem *item)
+{
+    return item ? item->background().color() : QColor();
+}
+
+bool solid(QTableWidgetItem *item, Qt::GlobalColor colour)
+{
+    return item && item->background().style() == Qt::SolidPattern && item->background().color() == QColor(colour);
+}
+} // namespace
+
+class TestStationWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void connectAllFromTheStationPage();
+    void everyRowFills();
+    void totalsShowVersionsAndSerials();
+    void disagreeingFlagsTurnYellow();
+    void expectedFlagMarksRedAndFails();
+    void i2cLossJumpTurnsRed();
+    void shieldedImuAndWholeBoardTurnGrey();
+    void closingOneBoardKeepsTheOthers();
+    void disconnectAllEmptiesTheTables();
+
+private:
+    QTableWidget *boardTable(int board) const;
+    QTableWidget *totals() const;
+    QString cell(int board, int row, int imu) const;
+    // Advances the page's clock past its table interval and lets the streams
+    // refresh the tables, until pred holds or 30 s have passed.
+    template <typename Pred>
+    bool refreshUntil(Pred pred, int timeoutMs = 30000);
+    QString lastState(int board) const;
+
+    std::unique_ptr<StationRig> rig;
+    std::unique_ptr<MainWindow> window;
+    MultiCalib *page = nullptr;
+    std::unique_ptr<QSignalSpy> labels;      // signal_log_from_multi_calib
+    std::unique_ptr<QSignalSpy> boardStates; // signal_log (73)
+    double now = 0.0;
+};
+
+QTableWidget *TestStationWindow::boardTable(int board) const
+{
+    return page->findChild<QTableWidget *>(QStringLiteral("tableWidget_calib_multi%1").arg(board));
+}
+
+QTableWidget *TestStationWindow::totals() const
+{
+    return page->findChild<QTableWidget *>(QStringLiteral("tableWidget_calib_multi_total"));
+}
+
+QString TestStationWindow::cell(int board, int row, int imu) const
+{
+    QTableWidgetItem *item = boardTable(board)->item(row, imu + 1);
+    return item ? item->text() : QString();
+}
+
+template <typename Pred>
+bool TestStationWindow::refreshUntil(Pred pred, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        now += 1.25;
+        page->calib_multi_ackTimeout();
+        QTest::qWait(60);
+        if (pred())
+            return true;
+    }
+    return pred();
+}
+
+QString TestStationWindow::lastState(int board) const
+{
+    const QString prefix = QString::number(board) + QLatin1Char('_');
+    for (int i = boardStates->size() - 1; i >= 0; --i) {
+        const QList<QVariant> &args = boardStates->at(i);
+        if (args.at(0).toInt() == 73 && args.at(1).toString().startsWith(prefix))
+            return args.at(1).toString();
+    }
+    return QString();
+}
+
+void TestStationWindow::initTestCase()
+{
+    registerLinkMetaTypes();
+    latencySetting = 0;
+    rig.reset(new StationRig(16, 1, kRate));
+    QVERIFY(rig->start());
+
+    appSettings()->clear();
+    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), rig->portNames());
+    appSettings()->setValue(QStringLiteral("serial_port/baudrate"), 5);
+    appSettings()->sync();
+    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Config/selectStateConfig.ini"));
+
+    window.reset(new MainWindow);
+    window->show();
+    window->showPage(9);
+    page = qobject_cast<MultiCalib *>(window->page(9));
+    QVERIFY(page);
+    page->setClockSource([this] { return now; });
+    page->setLogFolder(QDir::currentPath());
+    labels.reset(new QSignalSpy(page, &MultiCalib::signal_log_from_multi_calib));
+    boardStates.reset(new QSignalSpy(page, &MultiCalib::signal_log));
+
+    for (int n = 2; n <= 16; ++n) {
+        auto *combo = page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_serial%1").arg(n));
+        QVERIFY(combo);
+        const int item = portItem(combo, rig->portName(n));
+        QVERIFY(item > 0);
+        combo->setCurrentIndex(item);
+    }
+}
+
+void TestStationWindow::cleanupTestCase()
+{
+    window.reset();
+    rig->stop();
+}
+
+void TestStationWindow::connectAllFromTheStationPage()
+{
+    QVERIFY(connectWindowTo(*window, rig->portName(1), 10000));
+    QCOMPARE(window->lastWiring().failed, QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            for (int b = 0; b < 16; ++b)
+                if (portConnectedFlag[size_t(b)].load() != 1)
+                    return false;
+            return true;
+        }(),
+        20000);
+    rig->streamAll({46774}, kFramesPerSecond);
+    // Every board answers the version request of its link's open.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this] {
+            for (int b = 0; b < 16; ++b)
+                if (!page->isBoardAlive(b))
+                    return false;
+            return true;
+        }(),
+        20000);
+    for (int n = 1; n <= 16; ++n)
+        QCOMPARE(page->boardSerialNumber(n - 1), SimBoard::identityLine(n).section(QLatin1Char('_'), 2));
+}
+
+void TestStationWindow::everyRowFills()
+{
+    QVERIFY(refreshUntil([this] {
+        for (int n = 1; n <= 16; ++n)
+            for (int i = 0; i < kImus; ++i)
+                if (cell(n, 13, i).isEmpty() || cell(n, 13, i) == QLatin1String("0"))
+                    return false;
+        return true;
+    }));
+    for (int n = 1; n <= 16; ++n) {
+        const SimImuStatus s = SimBoard::imuStatusFor(n, 4);
+        QCOMPARE(cell(n, 22, 4), QString::asprintf("%.4f", double(s.temp)));
+        QCOMPARE(cell(n, 14, 4), QStringLiteral("2.02401e+07"));
+        QCOMPARE(cell(n, 23, 4).left(6), QString::fromLatin1(s.sn.toHex().left(6)));
+        for (int i = 0; i < kImus; ++i)
+            QVERIFY2(boardTable(n)->item(1, i + 1)->background().style() == Qt::NoBrush,
+                     qPrintable(QStringLiteral("board %1 IMU %2").arg(n).arg(i + 1)));
+    }
+}
+
+void TestStationWindow::totalsShowVersionsAndSerials()
+{
+    for (int n = 1; n <= 16; ++n) {
+        const QStringList parts = SimBoard::identityLine(n).split(QLatin1Char('_'));
+        QVERIFY(totals()->item(16, n));
+        QCOMPARE(totals()->item(16, n)->text(), parts.at(1));
+        QCOMPARE(totals()->item(17, n)->text(), parts.at(2));
+    }
+    QCOMPARE(totals()->item(16, 0)->text(), QStringLiteral("底板版本号"));
+    // A quantity picked by the operator fills the board rows.
+    auto *quantity = page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_total"));
+    quantity->setCurrentIndex(22); // temp
+    QCOMPARE(totals()->item(2, 0)->text(), QStringLiteral("temp-3"));
+    QVERIFY(refreshUntil([this] { return totals()->item(2, 5) && !totals()->item(2, 5)->text().isEmpty(); }));
+    QCOMPARE(totals()->item(2, 5)->text(), cell(3, 22, 4));
+    QCOMPARE(totals()->item(16, 3)->text(), SimBoard::identityLine(3).section(QLatin1Char('_'), 1, 1));
+}
+
+void TestStationWindow::disagreeingFlagsTurnYellow()
+{
+    for (int i = 0; i < kImus; ++i)
+        rig->board(3).setCalibFlagH(i, i < 8 ? 774 : 129);
+    QVERIFY(refreshUntil([this] {
+        for (int i = 0; i < kImus; ++i)
+            if (!solid(boardTable(3)->item(1, i + 1), Qt::yellow))
+                return false;
+        return true;
+    }));
+    QCOMPARE(cell(3, 1, 0), QStringLiteral("774"));
+    QCOMPARE(cell(3, 1, 9), QStringLiteral("129"));
+    QCOMPARE(page->boardFailCountOf(2), 16);
+    page->calib_multi_ackTimeout();
+    QCOMPARE(lastState(3), QStringLiteral("3_fail"));
+    QCOMPARE(lastState(4), QStringLiteral("4_pass"));
+}
+
+void TestStationWindow::expectedFlagMarksRedAndFails()
+{
+    for (int n = 1; n <= 16; ++n)
+        if (n != 3)
+            for (int i = 0; i < kImus; ++i)
+                rig->board(n).setCalibFlagH(i, 774);
+    expectedCalibFlag = 774;
+    QVERIFY(refreshUntil([this] { return solid(boardTable(3)->item(1, 9 + 1), Qt::red); }));
+    QVERIFY(solid(boardTable(3)->item(1, 1), Qt::yellow)); // 774 still disagrees with the board's mean
+    QCOMPARE(page->boardFailCountOf(2), 24);
+    page->calib_multi_ackTimeout();
+    QCOMPARE(lastState(3), QStringLiteral("3_fail"));
+    QVERIFY(refreshUntil([this] { return lastState(8) == QLatin1String("8_pass"); }));
+    // The run end's summary: board 3's eight IMUs at 129 are not good.
+    QVERIFY(page->isSummaryShown());
+    QVERIFY(refreshUntil([this] { return totals()->item(2, 9) && totals()->item(2, 9)->text() == "NG_129"; }));
+    QVERIFY(solid(totals()->item(2, 9), Qt::red));
+    QCOMPARE(totals()->item(2, 1)->text(), QStringLiteral("OK_转台成功774"));
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("label_result_ng_num"))->text(), QStringLiteral("8"));
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("label_result_total_num"))->text(), QStringLiteral("256"));
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("label_result_ok_percent"))->text(), QStringLiteral("96.88%"));
+    QCOMPARE(totals()->item(64, 3)->text(), SimBoard::identityLine(3).section(QLatin1Char('_'), 1, 1));
+
+    expectedCalibFlag = 0;
+    for (int i = 0; i < kImus; ++i)
+        rig->board(3).setCalibFlagH(i, 774);
+    QVERIFY(refreshUntil([this] { return lastState(3) == QLatin1String("3_pass"); }));
+    page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_total"))->setCurrentIndex(1);
+    QVERIFY(!page->isSummaryShown());
+}
+
+void TestStationWindow::i2cLossJumpTurnsRed()
+{
+    rig->board(4).setCounter(2, 3); // rose by 3 from its mark 0
+    QVERIFY(refreshUntil([this] { return cell(4, 0, 2) == QLatin1String("3"); }));
+    QVERIFY(solid(boardTable(4)->item(0, 3), Qt::red));
+    rig->board(4).setCounter(2, 4); // by 1 from the new mark
+    QVERIFY(refreshUntil([this] { return cell(4, 0, 2) == QLatin1String("4"); }));
+    QCOMPARE(boardTable(4)->item(0, 3)->background().style(), Qt::NoBrush);
+}
+
+void TestStationWindow::shieldedImuAndWholeBoardTurnGrey()
+{
+    TableView *grid = page->shieldGrid();
+    QCOMPARE(page->findChild<QTabWidget *>(QStringLiteral("tabWidget_bottom"))->widget(18), grid);
+    grid->gridModel()->setData(grid->gridModel()->index(5, 0), 1, Qt::EditRole); // board 6, IMU 1, as a click
+    grid->setCellChecked(6, 16, true);                                            // board 7 whole, as loaded
+    // The status summary takes the grid within its second.
+    page->calib_multi_ackTimeout();
+    QVERIFY(refreshUntil([this] { return solid(boardTable(6)->item(0, 1), Qt::lightGray); }));
+    for (int row = 0; row <= 28; ++row)
+        QVERIFY(solid(boardTable(6)->item(row, 1), Qt::lightGray));
+    QCOMPARE(boardTable(6)->item(29, 1)->background().style(), Qt::NoBrush);
+    QCOMPARE(boardTable(6)->item(0, 2)->background().style(), Qt::NoBrush);
+    for (int i = 0; i < kImus; ++i)
+        QVERIFY(solid(boardTable(7)->item(1, i + 1), Qt::lightGray));
+    grid->setCellChecked(5, 0, false);
+    grid->setCellChecked(6, 16, false);
+}
+
+void TestStationWindow::closingOneBoardKeepsTheOthers()
+{
+    auto *label = page->findChild<QLabel *>(QStringLiteral("label_port_11")); // "串口5："
+    QVERIFY(label);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(int(portConnectedFlag[4].load()), 0);
+    // Board 5's row stops changing; the fifteen others keep streaming.
+    QTest::qWait(500);
+    const uint64_t closedAt = imuStatusTable.generation(4);
+    std::array<uint64_t, 16> before{};
+    for (int b = 0; b < 16; ++b)
+        before[size_t(b)] = imuStatusTable.generation(b);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (int b = 0; b < 16; ++b)
+                if (b != 4 && imuStatusTable.generation(b) < before[size_t(b)] + 3)
+                    return false;
+            return true;
+        }(),
+        20000);
+    QCOMPARE(imuStatusTable.generation(4), closedAt);
+    for (int b = 0; b < 16; ++b)
+        QCOMPARE(int(portConnectedFlag[size_t(b)].load()), b == 4 ? 0 : 1);
+    page->calib_multi_ackTimeout();
+    QCOMPARE(lastState(5), QStringLiteral("5_unconnected"));
+    QCOMPARE(lastState(6), QStringLiteral("6_pass"));
+    QCOMPARE(expectedCalibFlag.load(), 0u);
+}
+
+void TestStationWindow::disconnectAllEmptiesTheTables()
+{
+    labels->clear();
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("pushButton_connect")), Qt::LeftButton);
+    QCOMPARE(int(portConnectedFlag[0].load()), 0);
+    bool got72 = false;
+    for (const QList<QVariant> &args : *labels)
+        if (args.at(0).toInt() == 72 && args.at(1).toString().isEmpty())
+            got72 = true;
+    QVERIFY(got72);
+    for (int b = 0; b < 16; ++b)
+        QCOMPARE(int(portConnectedFlag[size_t(b)].load()), 0);
+    QVERIFY(refreshUntil([] { return true; }));
+    for (int n = 1; n <= 16; ++n)
+        for (int row = 0; row < 30; ++row)
+            for (int i = 0; i < kImus; ++i)
+                QVERIFY2(cell(n, row, i).isEmpty(), qPrintable(QStringLiteral("board %1 row %2").arg(n).arg(row)));
+    for (int row = 0; row < totals()->rowCount(); ++row)
+        for (int c = 1; c <= kImus; ++c)
+            QVERIFY(!totals()->item(row, c) || totals()->item(row, c)->text().isEmpty());
+    page->calib_multi_ackTimeout();
+    for (int n = 1; n <= 16; ++n)
+        QCOMPARE(lastState(n), QString::number(n) + QStringLiteral("_unconnected"));
+}
+
+QTEST_MAIN(TestStationWindow)
+#include "tst_station_window.moc"
