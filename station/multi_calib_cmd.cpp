@@ -4,7 +4,7 @@
 #include "Helpers.h"
 #include "LinkState.h"
 #include "StationCommandIds.h"
-#include "StationShared.h"
+#include "StationState.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -5,7 +5,7 @@
 #include "LabelBroadcast.h"
 #include "LinkState.h"
 #include "StationCommandIds.h"
-#include "StationShared.h"
+#include "StationState.h"
 #include "multi_calib_cmd.h"
 
 #include <QLabel>
@@ -348,7 +348,7 @@ private slots:
         setImu(2, 4, StationCmd::AllanDone, 7000);
         page._ackTimeout_static_retest();
         QVERIFY(!page.staticRetestRunning());
-        QCOMPARE(expectedCalibFlag, 4870u);
+        QCOMPARE(expectedCalibFlag.load(), 4870u);
         QCOMPARE(out.posMethod, QVector<uint8_t>{2});
         QCOMPARE(out.autoLog, (QVector<uint8_t>{1, 0}));
         QCOMPARE(out.logTexts(74).last(), QStringLiteral("ALlan静止复测结束"));
@@ -371,7 +371,7 @@ private slots:
         }
         QCOMPARE(ticks, 7200);
         QVERIFY(yes.texts.last().contains(QStringLiteral("超时")));
-        QCOMPARE(expectedCalibFlag, 0u);
+        QCOMPARE(expectedCalibFlag.load(), 0u);
         QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pushButton_static_retest"))->isEnabled());
         QCOMPARE(out.autoLog, (QVector<uint8_t>{1, 0}));
         // A new run starts again from tick 0.
@@ -424,7 +424,7 @@ private slots:
         page._ackTimeout_static_retest_4h();
         QVERIFY(!page.advancedRunRunning());
         QCOMPARE(yes.texts.last(), QStringLiteral("高级ALlan静止复测结束,请检查标志位是否正确"));
-        QCOMPARE(expectedCalibFlag, 0u); // this run leaves the flag alone
+        QCOMPARE(expectedCalibFlag.load(), 0u); // this run leaves the flag alone
         QVERIFY(out.posMethod.isEmpty());
         QVERIFY(out.autoLog.isEmpty());
     }
@@ -449,7 +449,7 @@ private slots:
         QCOMPARE(out.sent[2].value, 101u);
         QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pushButton_static_retest"))->isEnabled());
         QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pushButton_allan_advanced_4h"))->isEnabled());
-        QCOMPARE(expectedCalibFlag, 0u);
+        QCOMPARE(expectedCalibFlag.load(), 0u);
     }
 
     void labelBroadcastTable_data()

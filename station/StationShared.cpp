@@ -1,4 +1,0 @@
-#include "StationShared.h"
-
-uint32_t expectedCalibFlag = 0;
-uint32_t lastTurntableRxTime = 0;

@@ -1,0 +1,227 @@
+// Turntable worker base: the make-neutral command vocabulary, the script
+// dispatcher and the calibration scripts, the one-second wait they are timed
+// by, and the link pieces every make shares. One make class per controller
+// derives from it and turns the vocabulary into its frames; it owns the
+// port(s), the parser and the turntable log of its worker.
+//
+// Threads: the worker lives in a thread of its own (createTurnTableWorker).
+// Everything here runs in that thread except requestStop(), which any thread
+// may call, and the factory functions, which run in the GUI thread before the
+// thread starts. A script blocks the thread for its whole length; while it
+// waits it reads its own port (no queued call runs inside a script).
+//
+// A make supplies the seventeen operations below. The shared bodies are the
+// protected link pieces: openSerialConnected = openMakePort(serialPort,
+// portName, baud) then reportOpenResult(open); readDate =
+// readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
+// send = writePort(serialPort, p, count); closePort = closeMakePort(serialPort);
+// data_extraction1 emits signal_send_zhuantai_status (which the run's
+// lost-turntable watch counts), label 37 and writeTurntableLogLine. Parser
+// state and the receive buffer are members of the make, sized for its frame.
+#pragma once
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class QFile;
+class QSerialPort;
+class QTimer;
+class TurnTableTicker;
+
+// cmd_id of send_turn_table_cmd_general. High nibble: ring (1 inner, 2 outer);
+// low nibble: action. Angles in degrees, rates in deg/s.
+namespace turnTableCmdIds {
+enum : uint8_t {
+    InnerToAngle = 0x11,   // param1 angle, param3 move rate
+    InnerSwingMove = 0x12, // param1 target angle, param3 30 (QZ only)
+    InnerAtRate = 0x13,    // param1 signed rate, param3 40 / 20
+    InnerStop = 0x1F,
+    OuterToAngle = 0x21,
+    OuterAtRate = 0x23,
+    OuterStop = 0x2F,
+};
+}
+
+class WorkerThread_turn_table : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WorkerThread_turn_table(QObject *parent = nullptr);
+    ~WorkerThread_turn_table() override;
+
+    // Asks the running script (and the swing) to end; any thread, returns at
+    // once. Within a second the script stops both rings, logs that it was
+    // stopped and ends without a run end. Ignored when no script runs.
+    void requestStop();
+
+    // The wait primitive's clock. Call before the thread starts or from the
+    // worker's thread. Tickers built by the process-wide default unless set.
+    void setTicker(std::unique_ptr<TurnTableTicker> ticker);
+    TurnTableTicker *ticker() const { return ticker_.get(); }
+
+    // For tickers: waits up to timeoutMs for bytes on the first port and reads
+    // whatever arrived on every port (readDate). Without an open port it only
+    // sleeps. Returns early when a stop is requested.
+    void pollPort(int timeoutMs);
+    bool stopPending() const { return stopFlag.load(); }
+    // Statuses decoded since the worker was made (signal_send_zhuantai_status).
+    uint64_t decodedStatusCount() const { return statusCount.load(); }
+
+    // Seconds without a decoded status after which a run counts the turntable as lost.
+    static constexpr uint32_t lostTurntableSecs = 5;
+
+signals:
+    void signal_connectIsSuccess(bool open);
+    void deleteObjAndNewNext();
+    // Inner position, rate, status, outer position, rate, status; positions in
+    // 1e-4 degree, rates in 1e-4 deg/s, statuses as the make reports them.
+    void signal_send_zhuantai_status(int32_t innerPos, int32_t innerRate, uint16_t innerStatus, int32_t outerPos,
+                                     int32_t outerRate, uint16_t outerStatus);
+    void signal_log(uint8_t label, QString text);
+    void signal_rotated_times();
+
+public slots:
+    // The make's operations, in this order.
+    virtual void openSerialConnected() = 0;
+    virtual void readDate() = 0;
+    virtual void setPortName(QString str, QString str2) = 0;
+    virtual void send(uint8_t *p, uint count) = 0;
+    virtual void send2(uint8_t *p, uint count) = 0;
+    virtual void closePort() = 0;
+    virtual void enableTurnTableX() = 0;
+    virtual void enableTurnTableY() = 0;
+    virtual void unEnableTurnTableX() = 0;
+    virtual void unEnableTurnTableY() = 0;
+    virtual void turn_table_msgParse(uint8_t c) = 0;
+    virtual void turn_table_msgParse2(uint8_t c) = 0;
+    virtual void RxChecksum(uint8_t c) = 0;
+    virtual void data_extraction1() = 0;
+    virtual void send_turn_table_cmd(uint8_t function, float param, uint8_t cmd_id, int32_t param1, uint8_t param2,
+                                     uint32_t param3) = 0;
+    virtual void turn_table_return_to_zero() = 0;
+    virtual void send_turn_table_cmd_general(uint8_t cmd_id, float param1, float param2, float param3) = 0;
+
+    // Dispatcher and shared steps (WorkerThread_turn_table.cpp).
+    void rev_common_cmd(uint8_t code);
+    // Checked forwarder to this worker's send_turn_table_cmd_general; a ring
+    // stop also stops the swing.
+    void on_send_turn_table_cmd_general(uint8_t cmd_id, float param1, float param2, float param3);
+    void delay(uint32_t t_s);
+    void log(uint8_t label, QString logstr);
+    void calc_calib_time_for_factory(uint8_t type);
+    void test_turn_table();
+    void turn_table_return_to_zero_cmd();
+    uint8_t judge_turn_table_reach_pos_error();
+
+    // Calibration motion scripts (WorkerThread_turn_table_scripts.cpp).
+    void on_clicked_pushButton_turn_table_accel_auto_calib_retest(float unused, uint8_t mode);
+    void on_clicked_pushButton_turn_table_gyro_auto_calib_retest(float rate, uint8_t mode);
+    void turn_table_accel_inner(uint8_t mode);
+    void turn_table_gyro_inner(float rate, uint8_t mode);
+    void on_clicked_turn_table_g_calib(float position);
+    void on_clicked_turn_table_12pos(float angle, float staticTime);
+    void _ackTimeout();
+    void turn_table_constant_heat_rotate();
+    void turn_table_reset_rotated_times();
+    void set_advanced_gyro_nonlinear_vel(uint8_t type_advanced);
+
+    // Nonlinearity and scale-factor scripts (WorkerThread_turn_table_nonlinear.cpp).
+    void on_clicked_pushButton_turn_table_gyro_nolinear_auto(uint8_t mode);
+    void on_clicked_pushButton_turn_table_accel_nolinear_auto(uint8_t mode);
+    void on_clicked_pushButton_turn_table_gyro_nolinear_advanced(uint8_t mode);
+    void on_clicked_pushButton_turn_table_accel_nolinear_advanced(uint8_t mode);
+    void on_clicked_scale_factor_test();
+
+protected:
+    // Link pieces the makes share (WorkerThread_turn_table_link.cpp).
+    // Makes port for name, wired to readDate, 8N1, no flow control, opened
+    // read-write; true when it is open. A missing port object is made even
+    // when the open fails, so later sends see it closed.
+    bool openMakePort(QSerialPort *&port, const QString &name, qint32 baud);
+    // Emits signal_connectIsSuccess, label 59 when not open, then opens the log.
+    void reportOpenResult(bool open);
+    // Reads everything pending on port and feeds each byte to parse, in order.
+    void readPortBytes(QSerialPort *port, void (WorkerThread_turn_table::*parse)(uint8_t));
+    // Writes count bytes when the port is open; a short write is completed,
+    // a failed one reported as a debug line.
+    void writePort(QSerialPort *port, const uint8_t *p, uint count);
+    // Discards pending bytes, closes and deletes the port; nothing when closed.
+    void closeMakePort(QSerialPort *&port);
+    void stopSwing();
+
+    // Turntable log "./log/log_TurnTable/<yyyy_MMdd>/T<yyyy_MMdd_HHmm_ss>.txt",
+    // appended and flushed per line. A log that cannot be opened only costs
+    // the log lines.
+    bool openTurntableLog();
+    void writeTurntableLogLine(float innerDeg, const QString &innerRate, const QString &innerStatus, float outerDeg,
+                               const QString &outerRate, const QString &outerStatus);
+
+public:
+    // Run state (worker thread).
+    uint32_t runPlannedSecs = 0;
+    uint32_t runElapsedSecs = 0;
+    bool trackingError = false;
+    bool runActive = false;
+
+    // Side-to-side swing.
+    QTimer *swingTimer = nullptr;
+    uint32_t swingTick = 0;
+    int32_t swingCount = 0;
+    float swingAngle = 0.0f;
+    float swingStaticTime = 0.0f;
+
+    uint16_t gyroNonlinearRates[4] = {60, 120, 180, 240};
+
+    // Make members every make uses (the selmora make adds its second port).
+    QSerialPort *serialPort = nullptr;
+    QString portName;
+    QString portName2;
+    QFile *turntableLogFile = nullptr;
+    float innerPositionDeg = 0.0f;
+    float outerPositionDeg = 0.0f;
+
+private:
+    enum class RunAbort : uint8_t { None, Stopped, TurntableLost };
+    friend class TurnTableScriptScope;
+
+    // Guarded script steps: once the run is ending they do nothing, so a
+    // script unwinds to its caller at once.
+    bool runGoesOn() const { return runAbort == RunAbort::None; }
+    void cmd(uint8_t cmdId, float param1, float param3);
+    void step(const QString &text);
+    void stepSecs(const QString &text, uint32_t secs);
+    void trigger(uint8_t label);
+    void returnToZero();
+    bool positionLost();
+    void openingLine();
+    void beginScript();
+    void endScript();
+    void gyroNonlinearPhase(uint8_t cmdId, const char *plusText, const char *minusText, bool lineFirst, bool advanced);
+    void gyroNonlinear(uint8_t mode, bool advanced);
+    void accelNonlinear(uint8_t mode, bool advanced);
+    void scaleFactorPhase(uint8_t cmdId, bool inner);
+
+    std::unique_ptr<TurnTableTicker> ticker_;
+    std::atomic<bool> stopFlag{false};
+    std::atomic<bool> swingStopFlag{false};
+    std::atomic<bool> scriptRunning{false};
+    std::atomic<uint64_t> statusCount{0};
+    int scriptDepth = 0;
+    RunAbort runAbort = RunAbort::None;
+    bool watchTurntable = false; // a code with a run end: a silent turntable fails it
+    uint32_t secsWithoutStatus = 0;
+    bool swingNeedsPort = false;
+};
+
+// The live turntable worker, set by createTurnTableWorker and cleared when
+// that worker is deleted. The station page's helpers read it; the scripts
+// drive their own worker.
+extern std::atomic<WorkerThread_turn_table *> currentTurnTable;
+
+// New worker of the make for a turntable type (0 and 3 QZ, 1 selmora, 2 vesko,
+// 4 vesko with chamber, others QZ); not moved, not started.
+WorkerThread_turn_table *createTurnTableByType(int type);
+// Worker of the type in "turnTableType/type", in its started thread, stored in currentTurnTable.
+WorkerThread_turn_table *createTurnTableWorker(QString portName, QString portName2);

@@ -1,0 +1,112 @@
+// Link pieces every turntable make shares: its port(s) and its turntable log.
+#include "WorkerThread_turn_table.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSerialPort>
+#include <QTextStream>
+#include <QTimer>
+
+bool WorkerThread_turn_table::openMakePort(QSerialPort *&port, const QString &name, qint32 baud)
+{
+    delete port;
+    port = new QSerialPort(name, this);
+    connect(port, &QSerialPort::readyRead, this, &WorkerThread_turn_table::readDate);
+    port->setBaudRate(baud);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    // Read-write, buffered: the serial layer refuses the unbuffered mode.
+    return port->open(QIODevice::ReadWrite);
+}
+
+void WorkerThread_turn_table::reportOpenResult(bool open)
+{
+    emit signal_connectIsSuccess(open);
+    if (!open)
+        log(59, "转台串口打开失败，请重新打开串口或重启软件!");
+    openTurntableLog();
+}
+
+void WorkerThread_turn_table::readPortBytes(QSerialPort *port, void (WorkerThread_turn_table::*parse)(uint8_t))
+{
+    if (!port || !port->isOpen())
+        return;
+    // Everything pending, however much: a 16-bit count would leave the rest behind.
+    const QByteArray bytes = port->readAll();
+    for (const char byte : bytes)
+        (this->*parse)(uint8_t(byte));
+}
+
+void WorkerThread_turn_table::writePort(QSerialPort *port, const uint8_t *p, uint count)
+{
+    if (count == 0 || !port || !port->isOpen())
+        return;
+    qint64 done = 0;
+    while (done < qint64(count)) {
+        const qint64 n = port->write(reinterpret_cast<const char *>(p) + done, qint64(count) - done);
+        if (n <= 0) {
+            qDebug() << "转台串口写入失败:" << port->portName() << port->errorString();
+            return;
+        }
+        done += n;
+    }
+    port->flush();
+}
+
+void WorkerThread_turn_table::closeMakePort(QSerialPort *&port)
+{
+    if (!port)
+        return;
+    if (port->isOpen()) {
+        port->readAll();
+        port->close();
+    }
+    delete port;
+    port = nullptr;
+}
+
+void WorkerThread_turn_table::stopSwing()
+{
+    if (swingTimer)
+        swingTimer->stop();
+}
+
+bool WorkerThread_turn_table::openTurntableLog()
+{
+    if (turntableLogFile) {
+        turntableLogFile->flush();
+        delete turntableLogFile;
+        turntableLogFile = nullptr;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString folder = "./log/log_TurnTable/" + now.toString("yyyy_MMdd");
+    QDir().mkpath(folder);
+    const QString path = folder + "/T" + now.toString("yyyy_MMdd_HHmm_ss") + ".txt";
+    qDebug() << "创建转台日志:" << path;
+    auto *file = new QFile(path);
+    // Appended: a second open in the same second continues the file.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        qDebug() << "Open file failed.";
+        delete file;
+        return false;
+    }
+    turntableLogFile = file;
+    return true;
+}
+
+void WorkerThread_turn_table::writeTurntableLogLine(float innerDeg, const QString &innerRate, const QString &innerStatus,
+                                                    float outerDeg, const QString &outerRate,
+                                                    const QString &outerStatus)
+{
+    if (!turntableLogFile)
+        return;
+    QTextStream out(turntableLogFile);
+    out << QDateTime::currentDateTime().toString("yyyy_MMdd_HHmm_ss") << ',' << innerDeg << ',' << innerRate << ','
+        << innerStatus << ',' << outerDeg << ',' << outerRate << ',' << outerStatus << ",\n";
+    out.flush();
+    turntableLogFile->flush();
+}

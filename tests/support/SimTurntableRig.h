@@ -1,0 +1,113 @@
+// A turntable worker of one make in its own thread (the station workers'
+// lifecycle) against a simulated controller, with spies on its signals and a
+// fast script clock that waits for a status each second. Header-only: the
+// tests that use it link the station drivers.
+#pragma once
+
+#include "FastTurnTableTicker.h"
+#include "SimTurntable.h"
+#include "StationWorkerLifecycle.h"
+#include "ThreadSpy.h"
+#include "WorkerThread_turn_table.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+#include <utility>
+
+struct SimTurntableRig {
+    WorkerThread_turn_table *worker = nullptr;
+    QPointer<QThread> thread;
+    std::unique_ptr<ThreadSpy> logs;
+    std::unique_ptr<ThreadSpy> statuses;
+    std::unique_ptr<ThreadSpy> opened;
+
+    // Takes the worker (not yet moved); the port names are set directly, as
+    // the factory does before the thread starts.
+    SimTurntableRig(WorkerThread_turn_table *w, const QString &port1, const QString &port2, bool fastClock = true)
+        : worker(w)
+    {
+        worker->setPortName(port1, port2);
+        if (fastClock)
+            worker->setTicker(std::make_unique<FastTurnTableTicker>(true, 500));
+        logs.reset(new ThreadSpy(worker, &WorkerThread_turn_table::signal_log));
+        statuses.reset(new ThreadSpy(worker, &WorkerThread_turn_table::signal_send_zhuantai_status));
+        opened.reset(new ThreadSpy(worker, &WorkerThread_turn_table::signal_connectIsSuccess));
+    }
+    ~SimTurntableRig()
+    {
+        if (!worker)
+            return;
+        worker->requestStop();
+        emit worker->deleteObjAndNewNext();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 20000);
+    }
+    SimTurntableRig(const SimTurntableRig &) = delete;
+    SimTurntableRig &operator=(const SimTurntableRig &) = delete;
+
+    void start()
+    {
+        StationWorkerLifecycle::start(worker, &WorkerThread_turn_table::openSerialConnected);
+        thread = worker->thread();
+    }
+    // Starts and waits for the open's outcome; false when none came.
+    bool startAndWaitOpen(bool *isOpen, int timeoutMs = 10000)
+    {
+        start();
+        if (opened->isEmpty() && !opened->wait(timeoutMs))
+            return false;
+        *isOpen = opened->first().at(0).toBool();
+        return true;
+    }
+    template <typename F>
+    void run(F &&f)
+    {
+        QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    // Every signal emitted before this call has arrived here when it returns
+    // (not while a script blocks the worker).
+    void sync()
+    {
+        if (thread && thread->isRunning())
+            QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents();
+    }
+    QStringList logsWith(int label) const
+    {
+        QStringList out;
+        for (const auto &a : *logs)
+            if (a.at(0).toInt() == label)
+                out << a.at(1).toString();
+        return out;
+    }
+    int labelCount(int label) const { return logsWith(label).size(); }
+    // Waits until label has been logged count times in all.
+    bool waitLabel(int label, int count = 1, int timeoutMs = 20000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (labelCount(label) < count && clock.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        return labelCount(label) >= count;
+    }
+    bool waitStatuses(int count, int timeoutMs = 20000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (statuses->size() < count && clock.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        return statuses->size() >= count;
+    }
+    // The labels in order, without the clock's 83 and 84.
+    QList<int> labelTrace() const
+    {
+        QList<int> out;
+        for (const auto &a : *logs)
+            if (a.at(0).toInt() != 83 && a.at(0).toInt() != 84)
+                out << a.at(0).toInt();
+        return out;
+    }
+};
