@@ -28,10 +28,6 @@ extern std::atomic<uint32_t> expectedCalibFlag;
 // Whole UTC seconds of the last turntable status, 0 until the first. Written
 // by the station page as statuses arrive, read by the command page (GUI thread).
 extern std::atomic<uint32_t> lastTurntableRxTime;
-// Run kind of the chamber automation, read by the turntable's constant-heat
-// rotation: 1 or 3 gyro and 12 positions, 2 those and both nonlinearity runs,
-// other values no motion. Written by the chamber run (GUI thread).
-extern std::atomic<uint8_t> advancedCalibType;
 extern std::atomic<uint8_t> connectedDcModel; // 0 none chosen, 1 3030, 2 3020, 3 4520
 
 struct DcSetpointFrame {

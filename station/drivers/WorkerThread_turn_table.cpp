@@ -14,6 +14,7 @@
 #include <cmath>
 
 std::atomic<WorkerThread_turn_table *> currentTurnTable{nullptr};
+std::atomic<uint8_t> advancedCalibType{0};
 
 namespace {
 constexpr uint8_t labelStep = 74;

@@ -215,6 +215,11 @@ private:
     bool swingNeedsPort = false;
 };
 
+// Run kind of the chamber automation (GUI thread writes, the constant-heat
+// rotation reads): 1 or 3 gyro and 12 positions, 2 those and both
+// nonlinearity runs, other values no motion.
+extern std::atomic<uint8_t> advancedCalibType;
+
 // The live turntable worker, set by createTurnTableWorker and cleared when
 // that worker is deleted. The station page's helpers read it; the scripts
 // drive their own worker.

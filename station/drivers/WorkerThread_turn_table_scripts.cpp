@@ -2,7 +2,6 @@
 // run, the g-value positions, the side-to-side swing and the constant-heat
 // rotation. Each drives its own worker and waits through delay.
 #include "StationSettings.h"
-#include "StationState.h"
 #include "TurnTableScriptScope.h"
 
 #include <QSerialPort>
