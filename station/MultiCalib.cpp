@@ -11,6 +11,8 @@
 #include "StationWorkerLifecycle.h"
 #include "TableView.h"
 #include "WorkerThread_Multi.h"
+#include "WorkerThread_turn_table.h"
+#include "multi_calib_cmd.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -95,6 +97,8 @@ MultiCalib::MultiCalib(QWidget *parent)
     qDebug() << "上次选择转台类型：" << pageTurnTableType;
     if (pageTurnTableType >= 0 && pageTurnTableType < ui->comboBox_TurnTableType->count())
         ui->comboBox_TurnTableType->setCurrentIndex(pageTurnTableType);
+
+    setUpTurntableSide();
 }
 
 MultiCalib::~MultiCalib()
@@ -117,8 +121,6 @@ double MultiCalib::clockNow() const
 StandInLink *MultiCalib::instrumentWorker(int which) const
 {
     switch (which) {
-    case 0:
-        return worker_turn_table;
     case 1:
         return worker_net;
     case 2:
@@ -137,6 +139,7 @@ void MultiCalib::tearDownAll()
     QList<QPointer<QThread>> threads;
     for (auto &w : worker_multi)
         threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_multi, w);
+    stopTurntableRun(); // a running script would hold its thread past the wait
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table,
                                                 worker_turn_table);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);

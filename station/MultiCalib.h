@@ -13,6 +13,7 @@
 #pragma once
 #include "BoardJudgement.h"
 #include "DcPowerLog.h"
+#include "MesReportStandIn.h"
 #include "ScrollingPlot.h"
 
 #include <QByteArray>
@@ -36,6 +37,8 @@ class Settings;
 class StandInLink;
 class TableView;
 class WorkerThread_Multi;
+class WorkerThread_turn_table;
+class multi_calib_cmd;
 
 class MultiCalib : public QWidget
 {
@@ -56,7 +59,11 @@ public:
     TableView *shieldGrid() const { return m_shieldGrid; }
     Settings *settingsDialog() const { return m_settings; }
     WorkerThread_Multi *boardWorker(int boardIndex) const { return worker_multi[size_t(boardIndex)]; }
-    StandInLink *instrumentWorker(int which) const; // 0 turntable, 1 peer, 2 chamber, 3 DC
+    StandInLink *instrumentWorker(int which) const; // 1 peer, 2 chamber, 3 DC
+    WorkerThread_turn_table *turnTableWorker() const { return worker_turn_table; }
+    multi_calib_cmd *commandPage() const { return m_cmdPage.get(); }
+    uint8_t lastCommonCode() const { return m_lastCommonCode; }
+    const MesReportStandIn &mesStandIn() const { return m_mes; }
     bool isBoardAlive(int board) const { return boardAlive[size_t(board)]; }
     QString boardSerialNumber(int board) const { return boardSerialNumbers[size_t(board)]; }
     int boardFailCountOf(int board) const { return boardFailCount[size_t(board)]; }
@@ -158,6 +165,22 @@ public slots:
     // Plots
     void init_calib_multi_plot();
 
+    // Turntable, command page and run ends (MultiCalib_turntable.cpp)
+    void rev_signal_send_zhuantai_status(int32_t innerPos, int32_t innerRate, uint16_t innerStatus, int32_t outerPos,
+                                         int32_t outerRate, uint16_t outerStatus);
+    void relay_common_cmd(uint8_t code);
+    void stopTurntableRun();
+    void heat_box_end();
+    void _ackTimeout_reboot_auto_request_stream();
+    int judge_turn_table_is_enabled_x(uint16_t status);
+    int judge_turn_table_is_enabled_y(uint16_t status);
+    void on_pushButton_calib_multi_acc_calib_start_clicked();
+    void on_pushButton_calib_multi_gyro_calib_start_clicked();
+    void on_pushButton_one_click_calib_clicked();
+    void on_pushButton_show_cmd_page_clicked();
+    bool addWorkOrderDetailsDalig();
+    void uploadResultToMes(uint8_t kind);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -181,6 +204,11 @@ private:
     void updateImuPage();
     // Plots
     void feedPlots(double t);
+    // Turntable
+    void setUpTurntableSide();
+    WorkerThread_turn_table *startTurnTableWorker(const QString &portName, const QString &portName2);
+    void actOnRunLabel(uint8_t label, const QString &str);
+    void turntableRunEnd();
 
     Ui::MultiCalib *ui;
     Settings *m_settings = nullptr;
@@ -189,7 +217,7 @@ private:
     TableView *m_shieldGrid = nullptr;
 
     std::array<WorkerThread_Multi *, kBoardLinks> worker_multi{};
-    StandInLink *worker_turn_table = nullptr;
+    WorkerThread_turn_table *worker_turn_table = nullptr;
     StandInLink *worker_net = nullptr;
     StandInLink *worker_hothouse = nullptr;
     StandInLink *worker_dc_power = nullptr;
@@ -206,6 +234,13 @@ private:
     int m_shieldLoads = 0;
     QString m_logFolder;
     DcPowerLog m_dcLog;
+
+    // Turntable side
+    std::unique_ptr<multi_calib_cmd> m_cmdPage;
+    uint8_t m_lastCommonCode = 0;   // the script code sent last (its run end decides the flag)
+    uint32_t turntableReports = 0;  // turntable statuses received
+    bool turntableEnableWarningOpen = false;
+    MesReportStandIn m_mes;
 
     // Results
     std::array<ShieldRow, 16> shieldMask{};

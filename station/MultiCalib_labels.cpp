@@ -38,6 +38,7 @@ void MultiCalib::rev_log_from_worker(uint8_t label, QString str)
         break;
     }
     default:
+        actOnRunLabel(label, str);
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include "PortChoices.h"
 #include "ShieldStateFile.h"
 #include "StandInLink.h"
+#include "WorkerThread_turn_table.h"
 #include "StationPorts.h"
 #include "StationSettings.h"
 #include "StationState.h"
@@ -183,8 +184,10 @@ void MultiCalib::connect_serial_port(uint8_t on)
         s.clear();
     for (QString &s : boardVersionTexts)
         s.clear();
-    if (worker_turn_table)
+    if (worker_turn_table) {
+        stopTurntableRun();
         emit signal_closePort_Worker_turn_table();
+    }
     if (worker_net)
         emit signal_closePort_Worker_net();
     if (worker_hothouse)
@@ -282,15 +285,18 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_turn_table()
         return;
     qDebug() << "on_clicked_pushButton_connect_calib_multi_turn_table";
     if (turnTableConnectedFlag.load()) {
-        if (worker_turn_table)
+        if (worker_turn_table) {
+            stopTurntableRun();
             emit signal_closePort_Worker_turn_table();
+        }
         turnTableConnectedFlag = 0;
         return;
     }
+    stopTurntableRun();
     StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table, worker_turn_table);
     qDebug() << "WorkerThread_turn_table-------------> main " << QThread::currentThreadId();
-    worker_turn_table =
-        makeStandIn(TurnTable, portNameOfChoice(ui->comboBox_calib_multi_turn_table->currentText()), kStandInBaud);
+    worker_turn_table = startTurnTableWorker(portNameOfChoice(ui->comboBox_calib_multi_turn_table->currentText()),
+                                             portNameOfChoice(ui->comboBox_calib_multi_turn_table_2->currentText()));
 }
 
 void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()

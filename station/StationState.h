@@ -25,6 +25,9 @@ extern std::atomic<uint8_t> netConnectedFlag;
 extern std::atomic<uint8_t> hothouseConnectedFlag;
 extern std::atomic<uint8_t> dcPowerConnectedFlag;
 extern std::atomic<uint32_t> expectedCalibFlag;
+// Whole UTC seconds of the last turntable status, 0 until the first. Written
+// by the station page as statuses arrive, read by the command page (GUI thread).
+extern std::atomic<uint32_t> lastTurntableRxTime;
 extern std::atomic<uint8_t> connectedDcModel; // 0 none chosen, 1 3030, 2 3020, 3 4520
 
 struct DcSetpointFrame {
