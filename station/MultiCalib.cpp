@@ -118,9 +118,11 @@ double MultiCalib::clockNow() const
     return m_plots.now();
 }
 
-StandInLink *MultiCalib::instrumentWorker(int which) const
+QObject *MultiCalib::instrumentWorker(int which) const
 {
     switch (which) {
+    case 0:
+        return worker_turn_table;
     case 1:
         return worker_net;
     case 2:

@@ -59,7 +59,7 @@ public:
     TableView *shieldGrid() const { return m_shieldGrid; }
     Settings *settingsDialog() const { return m_settings; }
     WorkerThread_Multi *boardWorker(int boardIndex) const { return worker_multi[size_t(boardIndex)]; }
-    StandInLink *instrumentWorker(int which) const; // 1 peer, 2 chamber, 3 DC
+    QObject *instrumentWorker(int which) const; // 0 turntable, 1 peer, 2 chamber, 3 DC
     WorkerThread_turn_table *turnTableWorker() const { return worker_turn_table; }
     multi_calib_cmd *commandPage() const { return m_cmdPage.get(); }
     uint8_t lastCommonCode() const { return m_lastCommonCode; }

@@ -315,7 +315,7 @@ void TestStationPage::instrumentToggles()
     QSignalSpy labels(&page, &MultiCalib::signal_log_from_multi_calib);
     BoxAnswerer boxes;
     toggle(); // none: create
-    StandInLink *first = page.instrumentWorker(which);
+    QObject *first = page.instrumentWorker(which);
     QVERIFY(first);
     QTRY_COMPARE_WITH_TIMEOUT(int(flag.load()), 1, 30000);
     toggle(); // open: close, the worker stays
