@@ -217,7 +217,8 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_serial(uint8_t board_
         return;
     }
     if (worker_multi[size_t(i)])
-        StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_multi, worker_multi[size_t(i)]);
+        StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_multi,
+                                                worker_multi[size_t(i)]);
     qDebug() << "workThread_multi-------------> main " << QThread::currentThreadId();
     // Wired before its thread starts: its open result cannot go unheard.
     worker_multi[size_t(i)] = createMultiWorker(portNameOfChoice(boardPortCombos.at(i)->currentText()),
@@ -293,7 +294,7 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_turn_table()
         return;
     }
     stopTurntableRun();
-    StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table, worker_turn_table);
+    StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table, worker_turn_table);
     qDebug() << "WorkerThread_turn_table-------------> main " << QThread::currentThreadId();
     worker_turn_table = startTurnTableWorker(portNameOfChoice(ui->comboBox_calib_multi_turn_table->currentText()),
                                              portNameOfChoice(ui->comboBox_calib_multi_turn_table_2->currentText()));
@@ -309,7 +310,7 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
         netConnectedFlag = 0;
         return;
     }
-    StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
+    StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
     qDebug() << "WorkerThread_net-------------> main " << QThread::currentThreadId();
     worker_net = makeStandIn(Net, portNameOfChoice(ui->comboBox_calib_multi_serial_net->currentText()), kStandInBaud);
 }
@@ -328,7 +329,7 @@ void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
     }
     if (worker_hothouse) {
         qDebug() << "m_analyzeThread != NULL";
-        StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse, worker_hothouse);
+        StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse, worker_hothouse);
     }
     worker_hothouse = makeStandIn(Hothouse, portNameOfChoice(ui->comboBox_calib_multi_hot_house->currentText()),
                                   mainBaudSetting.load());
@@ -348,7 +349,7 @@ void MultiCalib::on_clicked_pushButton_connect_dc_power_ctrl()
     } else {
         if (worker_dc_power) {
             qDebug() << "m_analyzeThread != NULL";
-            StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power, worker_dc_power);
+            StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power, worker_dc_power);
         }
         worker_dc_power = makeStandIn(DcPower, portNameOfChoice(ui->comboBox_calib_multi_DC_power->currentText()),
                                       mainBaudSetting.load());

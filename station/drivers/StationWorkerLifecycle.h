@@ -86,6 +86,16 @@ public:
         return thread;
     }
 
+    // Tears the worker down and waits (at most timeoutMs) until its thread has
+    // finished, so that the port it held is closed before the next worker of
+    // the kind opens the same port. False when the thread did not end in time.
+    template <typename Page, typename Worker>
+    static bool tearDownAndWait(Page *page, void (Page::*teardownSignal)(), Worker *&worker,
+                                unsigned long timeoutMs = 3000)
+    {
+        return waitFinished(tearDown(page, teardownSignal, worker), timeoutMs);
+    }
+
     // True inside a worker's slot once its teardown was requested: a slot that
     // waits or loops (repeated commands, scripts) returns instead of going on.
     static bool endRequested() { return QThread::currentThread()->isInterruptionRequested(); }
