@@ -289,7 +289,6 @@ private slots:
         QTest::addColumn<int>("encryptedSize");
         QTest::newRow("17") << 17 << 32;
         QTest::newRow("32") << 32 << 32;
-        QTest::newRow("empty") << 0 << 0;
     }
     void encryptionTool()
     {
@@ -339,6 +338,63 @@ private slots:
         QTRY_VERIFY(message.startsWith(QStringLiteral("Recent Files|Cannot read file")));
         QCOMPARE(bar->value(), 0);
 
+    }
+
+    // An empty program or image is refused with a message; nothing is written
+    // and no CRC is shown.
+    void emptyImagesRefused()
+    {
+        FirmwareUploader page;
+        const QString source = m_dir.filePath(QStringLiteral("empty.bin"));
+        writeFile(source, QByteArray());
+        answerNextDialog(source);
+        page.on_pushButton_crypt_open_file_clicked();
+        const QString target = m_dir.filePath(QStringLiteral("empty.firmware"));
+        QString message;
+        answerNextDialog(target);
+        QTimer::singleShot(300, [&] { answerNextDialog(QString(), &message); });
+        page.on_pushButton_crypt_clicked();
+        QTRY_VERIFY(message.contains(QStringLiteral("待加密文件为空")));
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(child<QProgressBar>(&page, "cryptProgressBar")->value(), 0);
+
+        const QString image = m_dir.filePath(QStringLiteral("empty2.firmware"));
+        writeFile(image, QByteArray());
+        child<QLineEdit>(&page, "lineEdit_filePath_crc")->setText(image);
+        child<QTextEdit>(&page, "textEdit_filePath_crc_calculated")->setText(QStringLiteral("old"));
+        message.clear();
+        answerNextDialog(QString(), &message);
+        page.on_pushButton_crc_clicked();
+        QCOMPARE(message, QStringLiteral("提示|固件文件为空"));
+        QVERIFY(child<QTextEdit>(&page, "textEdit_filePath_crc_calculated")->toPlainText().isEmpty());
+        QCOMPARE(page.inv_cipherFile(image), QString());
+    }
+
+    // An image the operator keeps in the working folder under a scratch
+    // copy's name is read, never replaced or removed, and gets its true CRC.
+    void imageNamedLikeAScratchCopy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("test1") << "test1.firmware";
+        QTest::newRow("test2") << "test2.firmware";
+        QTest::newRow("test") << "test.firmware";
+    }
+    void imageNamedLikeAScratchCopy()
+    {
+        QFETCH(QString, name);
+        const QByteArray plain = pattern(48);
+        const QByteArray enc = SimBootImage::encrypt(plain, kKey);
+        writeFile(name, enc); // in the working folder
+        FirmwareUploader page;
+        child<QLineEdit>(&page, "lineEdit_filePath_crc")->setText(name);
+        page.on_pushButton_crc_clicked();
+        const QString crc = QString::number(crcOf(plain, 0x3C000));
+        QCOMPARE(child<QTextEdit>(&page, "textEdit_filePath_crc_calculated")->toPlainText(),
+                 name.left(name.indexOf(QLatin1Char('.'))) + QStringLiteral("#CRC") + crc + QStringLiteral(".firmware"));
+        QFile kept(name);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), enc);
+        QVERIFY(QFile::remove(name));
     }
 
     void crcTool_data()
