@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +25,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <sys/stat.h>
@@ -62,6 +66,36 @@ void answerNextDialog(const QString &path, QString *messageText = nullptr)
             modal->close();
         }
     });
+}
+
+// Answers a save dialog with an existing path: the path, "Yes" to replacing
+// it, then notes the text of the message box that follows and closes it.
+void answerSaveOverExisting(const QString &path, QString *messageText)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, path, messageText] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            // An existing file is only selected in the list, which fills the
+            // name field later: the field gets the path at once.
+            files->selectFile(path);
+            if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            // Queued: the question whether to replace the file runs its own
+            // loop, in which this timer must fire again.
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+                return;
+            }
+            *messageText = box->windowTitle() + QLatin1Char('|') + box->text();
+            box->accept();
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(50);
 }
 
 QByteArray pattern(int size)
@@ -338,6 +372,33 @@ private slots:
         QTRY_VERIFY(message.startsWith(QStringLiteral("Recent Files|Cannot read file")));
         QCOMPARE(bar->value(), 0);
 
+        const QString source = m_dir.filePath(QStringLiteral("big.bin"));
+        writeFile(source, pattern(2 << 20));
+        answerNextDialog(source);
+        page.on_pushButton_crypt_open_file_clicked();
+
+        // A disk that fills (the process's file size limit stands in for it):
+        // the older image of that name stays as it was, nothing else is left.
+        const QString older = m_dir.filePath(QStringLiteral("older.firmware"));
+        writeFile(older, QByteArray("older image"));
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 256 * 1024;
+        void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        message.clear();
+        answerSaveOverExisting(older, &message);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        page.on_pushButton_crypt_clicked();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+        QTRY_VERIFY2(message.startsWith(QStringLiteral("Recent Files|Cannot write file ") + older), qPrintable(message));
+        QFile kept(older);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("older image"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("older.firmware*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("older.firmware")});
+        QVERIFY(bar->value() != 100);
     }
 
     // An empty program or image is refused with a message; nothing is written

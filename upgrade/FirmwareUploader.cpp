@@ -319,11 +319,14 @@ void FirmwareUploader::on_pushButton_crypt_clicked()
     }
     // The image goes beside the target and replaces it only when complete: a
     // failed run leaves an older file of that name as it was.
+    // A device or pipe of that name is never replaced by a file.
+    const QFileInfo targetInfo(target);
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if ((targetInfo.exists() && !targetInfo.isFile()) || !out.open(QIODevice::WriteOnly)) {
+        const QString why =
+            out.error() != QFileDevice::NoError ? out.errorString() : QStringLiteral("不是普通文件");
         QMessageBox::warning(this, QStringLiteral("Recent Files"),
-                             QStringLiteral("Cannot write file %1:\n%2.").arg(target, out.errorString()),
-                             QMessageBox::Ok);
+                             QStringLiteral("Cannot write file %1:\n%2.").arg(target, why), QMessageBox::Ok);
         return;
     }
     // The schedule starts with the key itself.
