@@ -3,8 +3,12 @@
 //  - the decoder with its output formatting off (frames found and checked only)
 //  - the full decode into a text file,
 // for a 256 MiB recording of message 2 frames under decode type 0 and one of
-// 46772 board frames under type 4, all in MB/s of input. The first rows of
-// the type 0 text are checked against C's printf formatting.
+// 46772 board frames under type 4, all in MB/s of input. Every result is
+// checked, and a wrong one makes the program exit with 1: the outcome of each
+// run, its good-frame and CRC-error counts against the frames written, the
+// number of text lines and bytes, the first 200000 rows of the type 0 text
+// against C's printf formatting, and the first rows of the type 4 text field
+// by field count and by their time and index values.
 #include "Crc.h"
 #include "FrameCodec.h"
 #include "RecordingDecoder.h"
@@ -15,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -89,18 +94,77 @@ double readAndCrc(const QString &path, uint64_t &bytes)
     return mbps(bytes, ns);
 }
 
-double decode(const QString &source, const QString &target, uint16_t type, bool formatting, uint64_t bytes,
-              uint32_t &good, uint64_t &out)
+struct DecodeRun {
+    double mbps = 0;
+    RecordingDecoder::Outcome outcome = RecordingDecoder::Outcome::Stopped;
+    uint32_t good = 0, crcErrors = 0;
+    uint64_t out = 0, rows = 0;
+};
+
+DecodeRun decode(const QString &source, const QString &target, uint16_t type, bool formatting, uint64_t bytes)
 {
     RecordingDecoder d;
     d.setFormatting(formatting);
     QElapsedTimer timer;
     timer.start();
-    d.run(source, target, type);
-    const qint64 ns = timer.nsecsElapsed();
-    good = d.goodFrames();
-    out = d.bytesOut();
-    return mbps(bytes, ns);
+    DecodeRun r;
+    r.outcome = d.run(source, target, type);
+    r.mbps = mbps(bytes, timer.nsecsElapsed());
+    r.good = d.goodFrames();
+    r.crcErrors = d.crcErrors();
+    r.out = d.bytesOut();
+    r.rows = d.rows();
+    return r;
+}
+
+bool check(bool ok, const char *what)
+{
+    if (!ok)
+        std::printf("  WRONG: %s\n", what);
+    return ok;
+}
+
+// Lines of a text file.
+uint64_t lineCount(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    std::vector<char> block(1 << 20);
+    uint64_t lines = 0;
+    for (;;) {
+        const qint64 n = f.read(block.data(), qint64(block.size()));
+        if (n <= 0)
+            break;
+        lines += uint64_t(std::count(block.data(), block.data() + n, '\n'));
+    }
+    return lines;
+}
+
+// The first rows of a type 4 text: as many fields as the header names, and
+// the frame's time (payload offset 0, the frame number) and index (offset 4)
+// as the last two.
+bool checkType4(const QString &source, const QString &text, int rows, uint16_t payloadLength)
+{
+    QFile in(source), out(text);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadOnly))
+        return false;
+    const int frameSize = payloadLength + int(FrameCodec::kOverhead);
+    const QByteArray rec = in.read(qint64(rows + 1) * frameSize);
+    const int names = out.readLine().split(',').size();
+    for (int r = 1; r <= rows; ++r) {
+        const QList<QByteArray> fields = out.readLine().split(',');
+        const char *p = rec.constData() + r * frameSize + 6;
+        uint32_t t, index;
+        std::memcpy(&t, p, 4);
+        std::memcpy(&index, p + 4, 4);
+        // Every value is followed by ",": the last split field is the line end.
+        if (fields.size() != names || fields.at(names - 3).toUInt() != t || fields.at(names - 2).toUInt() != index) {
+            std::printf("row %d differs\n", r);
+            return false;
+        }
+    }
+    return true;
 }
 
 // The first rows of a type 0 text against printf("%g") of the recording.
@@ -151,8 +215,7 @@ int main(int argc, char **argv)
     for (const Case &c : cases) {
         const QString src = dir.filePath(QStringLiteral("rec%1.dat").arg(c.type));
         const QString dst = dir.filePath(QStringLiteral("rec%1.txt").arg(c.type));
-        uint64_t frames = 0, bytes = 0, out = 0;
-        uint32_t good = 0;
+        uint64_t frames = 0, bytes = 0;
         if (!writeRecording(src, c.id, c.length, frames)) {
             std::printf("cannot write %s\n", qPrintable(src));
             return 1;
@@ -161,24 +224,36 @@ int main(int argc, char **argv)
                     double(QFileInfo(src).size()) / 1048576.0);
         readAndCrc(src, bytes); // warms the page cache
         const double crc = readAndCrc(src, bytes);
-        const double parse = decode(src, dst, c.type, false, bytes, good, out);
+        const DecodeRun parse = decode(src, dst, c.type, false, bytes);
         std::printf("  read and CRC pass        %8.1f MB/s\n", crc);
-        std::printf("  decoder, no formatting   %8.1f MB/s  (%.0f%% of read and CRC), %u frames\n", parse,
-                    100.0 * parse / crc, good);
-        const double full = decode(src, dst, c.type, true, bytes, good, out);
-        std::printf("  full decode to text      %8.1f MB/s  (%.1f MiB of text), %u frames\n", full,
-                    double(out) / 1048576.0, good);
-        if (good != frames) {
-            std::printf("  FRAME COUNT MISMATCH\n");
-            ok = false;
-        }
+        std::printf("  decoder, no formatting   %8.1f MB/s  (%.0f%% of read and CRC), %u frames\n", parse.mbps,
+                    100.0 * parse.mbps / crc, parse.good);
+        ok = check(parse.outcome == RecordingDecoder::Outcome::Done, "outcome without formatting") && ok;
+        ok = check(parse.good == frames, "good frames without formatting") && ok;
+        ok = check(parse.crcErrors == 0, "CRC errors without formatting") && ok;
+        ok = check(!QFile::exists(dst), "no text without formatting") && ok;
+        const DecodeRun full = decode(src, dst, c.type, true, bytes);
+        std::printf("  full decode to text      %8.1f MB/s  (%.1f MiB of text), %u frames\n", full.mbps,
+                    double(full.out) / 1048576.0, full.good);
+        ok = check(full.outcome == RecordingDecoder::Outcome::Done, "outcome of the full decode") && ok;
+        ok = check(full.good == frames, "good frames of the full decode") && ok;
+        ok = check(full.crcErrors == 0, "CRC errors of the full decode") && ok;
+        // The first frame makes the header, every later one a row.
+        ok = check(full.rows + 1 == frames, "rows of the full decode") && ok;
+        ok = check(uint64_t(QFileInfo(dst).size()) == full.out, "bytes of text on disk") && ok;
+        ok = check(lineCount(dst) == frames, "lines of text (header and rows)") && ok;
         if (c.type == 0) {
             const bool same = checkType0(src, dst, 200000);
             std::printf("  first 200000 rows as printf %%g: %s\n", same ? "identical" : "DIFFERENT");
+            ok = ok && same;
+        } else {
+            const bool same = checkType4(src, dst, 1000, c.length);
+            std::printf("  first 1000 rows, fields and time/index: %s\n", same ? "right" : "WRONG");
             ok = ok && same;
         }
         QFile::remove(src);
         QFile::remove(dst);
     }
+    std::printf("%s\n", ok ? "all results checked: right" : "RESULTS WRONG");
     return ok ? 0 : 1;
 }

@@ -9,6 +9,12 @@
 // resident memory after 2 s, 10 s and at the end, and the peak. The last row is
 // the program with the AHRS stream running while a page without live data is
 // shown: the share of the link and the window alone.
+//
+// Checked, and the program exits with 1 when a result is wrong: the module and
+// the link start; the module drops no frame and sends no noise; the receiver
+// rejects no frame; after the stream is stopped, the frames that reached the
+// window are those the module sent (at least 99 %, never more); the pages with
+// plots replot; the AHRS page shows values in the ranges the module sends.
 #include "AppSettings.h"
 #include "LinkState.h"
 #include "MainWindow.h"
@@ -18,6 +24,7 @@
 #include <QApplication>
 #include <qcustomplot.h>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QElapsedTimer>
@@ -28,6 +35,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -49,6 +57,16 @@ int runModule()
     std::fflush(stdout);
     std::string line;
     while (std::getline(std::cin, line)) { // until the parent closes the pipe
+        if (line != "stop")
+            continue;
+        sim.stopStream();
+        sim.waitForFlush(5000);
+        uint64_t sent = 0;
+        for (uint16_t id : {1, 2, 3, 134, 136})
+            sent += sim.framesSent(id);
+        std::printf("sent %llu dropped %llu garbage %llu\n", (unsigned long long)sent,
+                    (unsigned long long)sim.droppedFrames(), (unsigned long long)sim.garbageBytes());
+        std::fflush(stdout);
     }
     sim.stop();
     return 0;
@@ -84,7 +102,19 @@ struct Result {
     double cpuPerSec = 0, rss2 = 0, rss10 = 0, rssEnd = 0;
     int frames = 0;
     int replots = 0;
+    QStringList wrong; // every check that failed
 };
+
+// "ROLL：1.23" -> 1.23; NaN when the text holds no number after the colon.
+double labelValue(QWidget *window, const char *name)
+{
+    auto *label = window->findChild<QLabel *>(QLatin1String(name));
+    if (!label)
+        return std::nan("");
+    bool ok = false;
+    const double v = label->text().section(QStringLiteral("："), 1).toDouble(&ok);
+    return ok ? v : std::nan("");
+}
 
 enum class Page { Ahrs, Instrument, Nine, Ins, LinkOnly };
 
@@ -94,7 +124,7 @@ Result measure(const QString &self, Page kind, int seconds)
     QProcess module;
     module.start(self, {QStringLiteral("--module")});
     if (!module.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "module did not start\n");
+        r.wrong << QStringLiteral("module did not start");
         return r;
     }
     const QString port = QString::fromLocal8Bit(module.readLine()).trimmed();
@@ -113,9 +143,12 @@ Result measure(const QString &self, Page kind, int seconds)
     for (int i = 0; i < 100 && portConnectedFlag[0].load() == 0; ++i)
         waitMs(50);
     if (portConnectedFlag[0].load() == 0) {
-        std::fprintf(stderr, "link did not open\n");
+        r.wrong << QStringLiteral("link did not open");
+        module.closeWriteChannel();
+        module.waitForFinished(5000);
         return r;
     }
+    const uint32_t bad0 = badFrameCount.load();
     std::atomic<int> frames{0}; // counted in the link's thread
     WorkerThread *worker = window.worker();
     QObject::connect(worker, &WorkerThread::signal_sendAHRSValue, [&frames] { ++frames; });
@@ -145,6 +178,42 @@ Result measure(const QString &self, Page kind, int seconds)
     r.rssEnd = rssMiB();
     r.frames = frames;
     r.replots = replots - replots0;
+    if (kind != Page::Instrument && kind != Page::LinkOnly && r.replots == 0)
+        r.wrong << QStringLiteral("no replot");
+    if (kind == Page::Ahrs) {
+        // The module's attitude and acceleration stay in these ranges.
+        const double accz = labelValue(&window, "label_1002"), roll = labelValue(&window, "label_1006"),
+                     pitch = labelValue(&window, "label_1007"), yaw = labelValue(&window, "label_1008");
+        if (!(accz >= 0.998 && accz <= 1.002) || !(std::fabs(roll) <= 3.01) || !(std::fabs(pitch) <= 2.01) ||
+            !(yaw >= -180.01 && yaw <= 180.01))
+            r.wrong << QStringLiteral("AHRS values shown: accz %1 roll %2 pitch %3 yaw %4")
+                           .arg(accz).arg(roll).arg(pitch).arg(yaw);
+    }
+
+    // Stop the stream, then every frame sent must have reached the window.
+    module.write("stop\n");
+    QElapsedTimer wait;
+    wait.start();
+    QByteArray report;
+    while (!report.endsWith('\n') && wait.elapsed() < 10000) {
+        waitMs(20);
+        report += module.readAll();
+    }
+    const QList<QByteArray> f = report.trimmed().split(' ');
+    if (f.size() != 6 || f[0] != "sent") {
+        r.wrong << QStringLiteral("no report from the module: ") + QString::fromLatin1(report);
+    } else {
+        const qulonglong sent = f[1].toULongLong(), dropped = f[3].toULongLong(), garbage = f[5].toULongLong();
+        for (int i = 0; i < 300 && qulonglong(frames.load()) < sent; ++i)
+            waitMs(10);
+        const qulonglong got = qulonglong(frames.load());
+        if (got > sent || got * 100 < sent * 99)
+            r.wrong << QStringLiteral("%1 frames reached the window of %2 sent").arg(got).arg(sent);
+        if (dropped != 0 || garbage != 0)
+            r.wrong << QStringLiteral("module dropped %1 frames, sent %2 noise bytes").arg(dropped).arg(garbage);
+    }
+    if (badFrameCount.load() != bad0)
+        r.wrong << QStringLiteral("%1 frames rejected by the receiver").arg(badFrameCount.load() - bad0);
 
     window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click(); // disconnect
     waitMs(200);
@@ -179,6 +248,7 @@ int main(int argc, char **argv)
         const char *name;
         Page kind;
     } pages[] = {{"AHRS", Page::Ahrs}, {"instrument", Page::Instrument}, {"nine-axis", Page::Nine}, {"INS", Page::Ins}, {"link only", Page::LinkOnly}};
+    bool allRight = true;
     for (const auto &p : pages) {
         if (!only.empty() && only != p.name)
             continue;
@@ -188,7 +258,11 @@ int main(int argc, char **argv)
         std::printf("%-10s %10.0f %10.0f %11.1f%% %7.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB\n", p.name,
                     double(r.frames) / seconds, double(r.replots) / seconds, 100.0 * r.cpuPerSec, r.rss2, r.rss10, r.rssEnd,
                     double(u.ru_maxrss) / 1024.0);
+        for (const QString &w : r.wrong)
+            std::printf("  WRONG: %s\n", qPrintable(w));
+        allRight = allRight && r.wrong.isEmpty();
         std::fflush(stdout);
     }
-    return 0;
+    std::printf("%s\n", allRight ? "counts and values checked: right" : "RESULTS WRONG");
+    return allRight ? 0 : 1;
 }

@@ -562,6 +562,11 @@ int UpgradeDriver::upload_k500(const QString &, const QString &path)
     }
     if (!openImage(path))
         return kBadImage;
+    if (imageFile.size() == 0) {
+        log(QStringLiteral("固件文件为空"));
+        imageFile.close();
+        return kBadImage;
+    }
     QString family;
     if (int r = familyCheck(family)) {
         imageFile.close();
@@ -754,13 +759,15 @@ int UpgradeDriver::plainImageCrc(const QString &scratchName, uint32_t size, uint
     case ImageCrcRun::NoKey:
         log(run.error);
         return kWrongReply;
-    case ImageCrcRun::Decrypt:
+    case ImageCrcRun::Empty:
         log(run.error);
-        return -(run.systemError ? run.systemError : EIO);
+        return kBadImage;
+    case ImageCrcRun::Decrypt:
     case ImageCrcRun::Read:
+        log(run.error);
         break;
     }
-    return -run.systemError;
+    return -(run.systemError ? run.systemError : EIO);
 }
 
 // ------------------------------------------------------------------ first generation
@@ -854,6 +861,11 @@ int UpgradeDriver::upload_imu83x(const QString &, const QString &path)
     }
     if (!openImage(path))
         return kBadImage;
+    if (imageFile.size() == 0) {
+        log(QStringLiteral("固件文件为空"));
+        imageFile.close();
+        return kBadImage;
+    }
     const uint32_t size = uint32_t(imageFile.size());
 
     int result = kWrongReply;

@@ -471,6 +471,11 @@ int rowLayoutSize(uint16_t type, uint32_t id)
 
 } // namespace
 
+bool DecodeOutputFormat::givesRows(uint16_t type, uint32_t id)
+{
+    return rowLayoutSize(type, id) != 0;
+}
+
 void DecodeOutputFormat::appendFloat(std::string &out, float value)
 {
     putFloatG(out, value);

@@ -7,6 +7,8 @@
 
 const char *const RecordingDecoder::kStartText = "状态：开始解码";
 const char *const RecordingDecoder::kNoFramesText = "没有解出对应帧，请确认数据文件是否正确";
+const char *const RecordingDecoder::kNoFramesOfTypeText =
+    "状态：没有解出所选类型的帧，未生成目标文件，请确认解码数据流选择是否正确（解码成功数：%1）";
 
 RecordingDecoder::RecordingDecoder() = default;
 
@@ -24,10 +26,18 @@ void RecordingDecoder::status(const QString &text) const
         m_status(text);
 }
 
+void RecordingDecoder::discardOutput()
+{
+    if (!m_output.isOpen())
+        return;
+    // Removes the temporary file; the target stays as it was.
+    m_output.cancelWriting();
+    m_output.commit();
+}
+
 void RecordingDecoder::beginRun(const QString &target, uint16_t type)
 {
-    if (m_output.isOpen())
-        m_output.close();
+    discardOutput();
     m_outputPath = target;
     m_type = type;
     m_parser.reset();
@@ -35,14 +45,25 @@ void RecordingDecoder::beginRun(const QString &target, uint16_t type)
     m_text.clear();
     m_headerWritten = false;
     m_writeFailed = false;
+    m_writeError.clear();
     m_bytesOut = 0;
+    m_rows = 0;
+    m_framesOfType = 0;
 }
 
 bool RecordingDecoder::openOutput()
 {
+    // A device or pipe under the target's name is never written to nor
+    // replaced by a file.
+    const QFileInfo info(m_outputPath);
+    if (info.exists() && !info.isFile()) {
+        qDebug() << "打不开文件" << m_outputPath << "not a regular file";
+        return false;
+    }
     m_output.setFileName(m_outputPath);
-    // Old contents of the target go: a shorter decode leaves nothing behind.
-    if (m_output.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The whole text replaces the target at the end: a shorter decode leaves
+    // nothing of the old contents behind.
+    if (m_output.open(QIODevice::WriteOnly))
         return true;
     qDebug() << "打不开文件" << m_outputPath << m_output.errorString();
     return false;
@@ -55,7 +76,8 @@ void RecordingDecoder::writeText()
     if (!m_writeFailed && m_output.isOpen()) {
         const qint64 n = m_output.write(m_text.data(), qint64(m_text.size()));
         if (n != qint64(m_text.size()) || !m_output.flush()) {
-            qDebug() << "decode output write failed" << m_output.errorString();
+            m_writeError = m_output.errorString();
+            qDebug() << "decode output write failed" << m_writeError;
             m_writeFailed = true;
         } else {
             m_bytesOut += uint64_t(n);
@@ -79,6 +101,8 @@ void RecordingDecoder::handleFrame()
 {
     if (!m_formatting)
         return;
+    if (DecodeOutputFormat::givesRows(m_type, m_parser.id()))
+        ++m_framesOfType;
     if (!m_headerWritten) {
         // The first good frame only decides the header.
         qDebug() << "decode_data_type" << m_type;
@@ -95,14 +119,17 @@ void RecordingDecoder::handleFrame()
     }
     if (!DecodeOutputFormat::isKnownType(m_type) || m_writeFailed)
         return;
-    if (m_format.appendRow(m_text, m_type, m_parser.id(), m_parser.payload(), m_parser.length()) &&
-        m_text.size() >= kFlushBytes)
-        writeText();
+    if (m_format.appendRow(m_text, m_type, m_parser.id(), m_parser.payload(), m_parser.length())) {
+        ++m_rows;
+        if (m_text.size() >= kFlushBytes)
+            writeText();
+    }
 }
 
 void RecordingDecoder::writeInsRow()
 {
     m_format.appendInsRow(m_text);
+    ++m_rows;
     writeText();
 }
 
@@ -174,14 +201,24 @@ RecordingDecoder::Outcome RecordingDecoder::run(const QString &source, const QSt
         }
     }
     in.close();
-    if (!finishOutput())
+    if (outcome == Outcome::Done && !finishOutput())
         outcome = Outcome::TargetFailed;
-    m_output.close();
+    // What is kept: the whole decode of frames of the chosen type, nothing else.
+    const bool noneOfType = m_formatting && m_parser.goodFrames() > 0 && m_framesOfType == 0;
+    if (outcome == Outcome::Done && m_output.isOpen() && !noneOfType) {
+        if (!m_output.commit()) {
+            m_writeError = m_output.errorString();
+            outcome = Outcome::TargetFailed;
+        }
+    } else {
+        discardOutput();
+    }
 
     if (outcome == Outcome::Stopped)
         return outcome;
     if (outcome == Outcome::TargetFailed) {
-        status(QStringLiteral("状态：解码失败，写入目标文件出错：%1").arg(m_outputPath));
+        status(QStringLiteral("状态：解码失败，写入目标文件出错（%2），不完整的解码结果已删除：%1")
+                   .arg(m_outputPath, m_writeError));
         return outcome;
     }
     if (m_progress)
@@ -189,6 +226,10 @@ RecordingDecoder::Outcome RecordingDecoder::run(const QString &source, const QSt
     if (m_parser.goodFrames() == 0) {
         status(QString::fromUtf8(kNoFramesText));
         return Outcome::NoFrames;
+    }
+    if (noneOfType) {
+        status(QString::fromUtf8(kNoFramesOfTypeText).arg(m_parser.goodFrames()));
+        return Outcome::NoFramesOfType;
     }
     if (m_formatting && !m_headerWritten) {
         status(QStringLiteral("状态：解码失败，打不开目标文件：%1").arg(m_outputPath));

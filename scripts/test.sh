@@ -1,30 +1,64 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-#  1. the core and link tests under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
-#  2. the frame fuzzer for 60 s from its checked-in corpus,
-#  3. the whole program's tests (CTest's summary closes the run).
+#  1. the whole program and every test program under AddressSanitizer (leak
+#     checking on) + UndefinedBehaviorSanitizer, built with clang;
+#  2. the frame and turntable fuzzers for FUZZ_SECONDS (60) from their checked-in corpora, while
+#     the release build (the compiler and options of scripts/run.sh) is built
+#     and its whole suite runs once more at full speed;
+#  3. a summary; the script fails when any step failed.
+# Test programs run in parallel, longest first (their TIMEOUT is their COST),
+# so the run grows with the slowest test rather than with the number of tests.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages $TEST_PACKAGES
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
+start=$SECONDS
+stamp() { printf '   (%d s)\n' $((SECONDS - start)); }
 
-echo "== sanitizer build (core, link, their tests, fuzzer)"
+echo "== sanitizer build: everything, clang, ASan + UBSan, fuzzer coverage"
 cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DTV_SANITIZE=ON -DTV_FUZZ=ON -DTV_LINK_ONLY=ON >/dev/null
+      -DTV_SANITIZE=ON -DTV_FUZZ=ON -DTV_LINK_ONLY=OFF >/dev/null
 cmake --build "$ROOT/build-asan" -j"$jobs"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$ROOT/build-asan" --output-on-failure -j"$jobs"
+stamp
 
-echo "== fuzzing the receiver and decoder for ${FUZZ_SECONDS:-60} s"
+echo "== every test under the sanitizers (options set per test by tv_add_test)"
+asan_ok=0
+# The same options for a test registered some other way.
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ctest --test-dir "$ROOT/build-asan" --output-on-failure -j"$jobs" || asan_ok=$?
+stamp
+
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$ROOT/build-asan/fuzz/fuzz_link" -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \
-    -artifact_prefix="$work/" "$work" "$ROOT/fuzz/corpus" 2>&1 | tail -n 12
-echo "== fuzzing the turntable receivers and builders for ${FUZZ_SECONDS:-60} s"
-mkdir -p "$work/turntable"
-"$ROOT/build-asan/fuzz/fuzz_turntable" -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \
-    -artifact_prefix="$work/" "$work/turntable" "$ROOT/fuzz/corpus_turntable" 2>&1 | tail -n 12
+mkdir -p "$ROOT/build-asan/fuzz-artifacts"
+echo "== fuzzing the receivers and decoders for ${FUZZ_SECONDS:-60} s, release build and tests meanwhile"
+mkdir -p "$work/link" "$work/turntable"
+(
+    "$ROOT/build-asan/fuzz/fuzz_link" -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \
+        -artifact_prefix="$ROOT/build-asan/fuzz-artifacts/" "$work/link" "$ROOT/fuzz/corpus" >"$work/fuzz.log" 2>&1
+) &
+fuzz_pid=$!
+# The turntable receivers and frame builders, at the same time.
+(
+    "$ROOT/build-asan/fuzz/fuzz_turntable" -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \
+        -artifact_prefix="$ROOT/build-asan/fuzz-artifacts/" "$work/turntable" "$ROOT/fuzz/corpus_turntable" \
+        >"$work/fuzz_turntable.log" 2>&1
+) &
+fuzz_turntable_pid=$!
+main_ok=0
+{ build_main && ctest --test-dir "$ROOT/build" --output-on-failure -j"$jobs"; } || main_ok=$?
+fuzz_ok=0
+wait "$fuzz_pid" || fuzz_ok=$?
+wait "$fuzz_turntable_pid" || fuzz_ok=$?
+echo "-- fuzzer: receiver and decoder"
+tail -n 12 "$work/fuzz.log"
+echo "-- fuzzer: turntable receivers and builders"
+tail -n 12 "$work/fuzz_turntable.log"
+stamp
 
-echo "== main build and tests"
-build_main
-ctest --test-dir "$ROOT/build" --output-on-failure -j"$jobs"
+echo "== summary"
+echo "   sanitizer suite: $([ $asan_ok -eq 0 ] && echo passed || echo FAILED)"
+echo "   fuzzer:          $([ $fuzz_ok -eq 0 ] && echo passed || echo FAILED)"
+echo "   release suite:   $([ $main_ok -eq 0 ] && echo passed || echo FAILED)"
+[ $asan_ok -eq 0 ] && [ $fuzz_ok -eq 0 ] && [ $main_ok -eq 0 ]

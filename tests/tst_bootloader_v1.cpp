@@ -87,6 +87,35 @@ private slots:
         }
     }
 
+    // An image in the working folder named like the verification's scratch
+    // copy is flashed, verified and left exactly as it was.
+    void imageNamedLikeTheScratchCopy()
+    {
+        V1Line sim;
+        QVERIFY(sim.line.start());
+        const QByteArray enc = encryptedImage(plainImage(300, 0, 2));
+        const QString path = writeFile(QStringLiteral("test.firmware"), enc);
+        QCOMPARE(runV1(sim, path), 0);
+        QCOMPARE(sim.bl.image(), enc);
+        QCOMPARE(m_log.last(), QStringLiteral("升级成功"));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), enc);
+        kept.close();
+        QVERIFY(QFile::remove(path));
+    }
+
+    // An empty image is refused before anything is erased.
+    void emptyImageRefused()
+    {
+        V1Line sim;
+        QVERIFY(sim.line.start());
+        const QString path = writeFile(m_dir.filePath(QStringLiteral("empty.firmware")), QByteArray());
+        QCOMPARE(runV1(sim, path), UpgradeDriver::kBadImage);
+        QCOMPARE(sim.bl.erases(), 0);
+        QVERIFY(m_log.contains(QStringLiteral("固件文件为空")));
+    }
+
     void faults_data()
     {
         QTest::addColumn<int>("fault");

@@ -68,6 +68,50 @@ private slots:
             QCOMPARE(link.rec.progress, (QList<int>{1, 41, 81, 100}));
     }
 
+    // An image in the working folder named like one of the upgrade's scratch
+    // copies is checked, flashed, verified and left exactly as it was.
+    void imageNamedLikeAScratchCopy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("family check copy") << "test2.firmware";
+        QTest::newRow("verification copy") << "test1.firmware";
+    }
+    void imageNamedLikeAScratchCopy()
+    {
+        QFETCH(QString, name);
+        V2Line sim("GD32MCU_TARVOLIN", QByteArray());
+        sim.bl.setReportedSize(0x3C000);
+        QVERIFY(sim.line.start());
+        const QByteArray enc = encryptedImage(plainImage(200, 0, 2));
+        const QString path = writeFile(name, enc);
+        {
+            Link link(sim.line.portName(), 115200);
+            QVERIFY(link.waitOpen());
+            QCOMPARE(link.step([&](UpgradeDriver &d) { return d.upload_k500(QStringLiteral("115200"), path); }), 0);
+            QCOMPARE(link.rec.with(LogLabel::Upgrade).last(), QStringLiteral("升级成功"));
+        }
+        QCOMPARE(sim.bl.image(), enc);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), enc);
+        kept.close();
+        QVERIFY(QFile::remove(path));
+    }
+
+    // An empty image is refused before the tag is sent.
+    void emptyImageRefused()
+    {
+        V2Line sim;
+        QVERIFY(sim.line.start());
+        const QString path = writeFile(m_dir.filePath(QStringLiteral("empty.firmware")), QByteArray());
+        Link link(sim.line.portName(), 115200);
+        QVERIFY(link.waitOpen());
+        QCOMPARE(link.step([&](UpgradeDriver &d) { return d.upload_k500(QStringLiteral("115200"), path); }),
+                 UpgradeDriver::kBadImage);
+        QCOMPARE(link.rec.with(LogLabel::Upgrade), QStringList{QStringLiteral("固件文件为空")});
+        QCOMPARE(sim.bl.count(33), 0);
+    }
+
     void tagChoice_data()
     {
         QTest::addColumn<QString>("family");

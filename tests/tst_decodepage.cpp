@@ -98,6 +98,7 @@ private slots:
     void refusedWhileConnected();
     void missingSourceAndTarget();
     void decodesAndSavesType();
+    void noFrameOfTheChosenType();
     void chosenTarget();
     void oneDecodeAtATime();
     void closingDuringARun();
@@ -240,6 +241,24 @@ void TestDecodePage::decodesAndSavesType()
     QCOMPARE(rows.size(), 1 + 39 + 1);
     QCOMPARE(rows.first(), QString(kShortHeader));
     QCOMPARE(rows.at(39), QStringLiteral("39,0,0,0,0,0,0,0,0,0,0"));
+}
+
+// A recording of nine-axis frames decoded as "AHRS": the page says that no
+// frame of that type was found, and no file of a lone header is left.
+void TestDecodePage::noFrameOfTheChosenType()
+{
+    DecodeDlg page;
+    const QString src = dir.filePath("nine.dat");
+    QByteArray s;
+    for (int k = 0; k < 5; ++k)
+        s += SimModule::buildFrame(1, QByteArray(932, char(k)));
+    writeFile(src, s);
+    page.setSourcePath(src);
+    QTest::mouseClick(child<QPushButton>(&page, "pushButton_start_decode"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(status(&page).contains(QStringLiteral("没有解出所选类型的帧")), 5000);
+    QVERIFY(status(&page).contains(QStringLiteral("解码成功数：5")));
+    QVERIFY(!status(&page).contains(QStringLiteral("解码完成")));
+    QVERIFY(!QFile::exists(dir.filePath("nine.txt")));
 }
 
 void TestDecodePage::chosenTarget()

@@ -192,29 +192,58 @@ private slots:
         QCOMPARE(calib.size(), 3);
     }
 
+    // Each fixed record raises its own signal once and no other, and lands in
+    // its own shared record.
+    void fixedRecords_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("signalIndex"); // 0 screening, 1 K500 test, 2 835 test, 3 firmware information
+        QTest::newRow("47802 screening block") << 47802 << 1992 << 0;
+        QTest::newRow("65267 K500 test record") << 65267 << 143 << 1;
+        QTest::newRow("61155 835 test record") << 61155 << 150 << 2;
+        QTest::newRow("31001 firmware information") << 31001 << 214 << 3;
+    }
     void fixedRecords()
     {
+        QFETCH(int, id);
+        QFETCH(int, length);
+        QFETCH(int, signalIndex);
         WorkerThread w(QString(), 0);
         QSignalSpy screening(&w, &WorkerThread::signal_send_835e_imu_screening);
         QSignalSpy k500(&w, &WorkerThread::signal_send_k500_test);
         QSignalSpy t835(&w, &WorkerThread::signal_send_835e_test);
         QSignalSpy fw(&w, &WorkerThread::signal_send_firmware_info);
-        QByteArray s(1992, 0);
+        QByteArray s(length, 0);
         for (int i = 0; i < s.size(); ++i)
-            s[i] = char(i * 7);
-        feed(w, frame(47802, s));
-        feed(w, frame(65267, s.left(143)));
-        feed(w, frame(61155, s.left(150)));
-        feed(w, frame(31001, s.left(214)));
-        QCOMPARE(screening.size() + k500.size() + t835.size() + fw.size(), 4);
-        const ScreeningBlock sb = screeningBlock.read();
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(sb.bytes), 1984), s.mid(8, 1984));
-        const auto k = factoryK500TestRecord.read();
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(k.bytes), 143), s.left(143));
-        const auto e = factory835TestRecord.read();
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(e.bytes), 150), s.left(150));
-        const auto f = firmwareInfoRecord.read();
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(f.bytes), 214), s.left(214));
+            s[i] = char(i * 7 + id);
+        feed(w, frame(uint16_t(id), s));
+        QCOMPARE(screening.size(), signalIndex == 0 ? 1 : 0);
+        QCOMPARE(k500.size(), signalIndex == 1 ? 1 : 0);
+        QCOMPARE(t835.size(), signalIndex == 2 ? 1 : 0);
+        QCOMPARE(fw.size(), signalIndex == 3 ? 1 : 0);
+        switch (signalIndex) {
+        case 0: {
+            const ScreeningBlock sb = screeningBlock.read();
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(sb.bytes), 1984), s.mid(8, 1984));
+            break;
+        }
+        case 1: {
+            const auto k = factoryK500TestRecord.read();
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(k.bytes), 143), s);
+            break;
+        }
+        case 2: {
+            const auto e = factory835TestRecord.read();
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(e.bytes), 150), s);
+            break;
+        }
+        case 3: {
+            const auto f = firmwareInfoRecord.read();
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(f.bytes), 214), s);
+            break;
+        }
+        }
     }
 
     void insRecord()

@@ -21,28 +21,67 @@ struct Seen {
     bool operator==(const Seen &o) const { return id == o.id && payload == o.payload; }
 };
 
-// Runs bytes through a receiver both ways (one push per byte, and the bulk
-// feed in reads of `chunk` bytes); both must see the same frames.
-QVector<Seen> receive(const QByteArray &bytes, uint32_t *bad, int chunk = 1 << 30,
-                      FrameReceiver::LengthRule rule = FrameReceiver::LengthRule::NonZero)
+// What a receiver saw, one push per byte or in bulk reads.
+struct Received {
+    QVector<Seen> frames;
+    uint32_t bad = 0;
+};
+
+// One push per byte.
+Received bytewise(const QByteArray &bytes, FrameReceiver::LengthRule rule)
 {
-    std::atomic<uint32_t> badBytewise{0}, badBulk{0};
-    FrameReceiver one(rule, &badBytewise), bulk(rule, &badBulk);
-    QVector<Seen> a, b;
+    std::atomic<uint32_t> bad{0};
+    FrameReceiver rx(rule, &bad);
+    Received r;
     for (char c : bytes)
-        if (one.push(uint8_t(c)))
-            a.append({one.id(), QByteArray(reinterpret_cast<const char *>(one.payload()), one.length())});
+        if (rx.push(uint8_t(c)))
+            r.frames.append({rx.id(), QByteArray(reinterpret_cast<const char *>(rx.payload()), rx.length())});
+    r.bad = bad;
+    return r;
+}
+
+// The bulk feed in reads of `chunk` bytes.
+Received bulk(const QByteArray &bytes, FrameReceiver::LengthRule rule, int chunk)
+{
+    std::atomic<uint32_t> bad{0};
+    FrameReceiver rx(rule, &bad);
+    Received r;
     for (int at = 0; at < bytes.size(); at += chunk) {
         const int n = qMin(chunk, bytes.size() - at);
-        bulk.feed(reinterpret_cast<const uint8_t *>(bytes.constData()) + at, size_t(n), [&] {
-            b.append({bulk.id(), QByteArray(reinterpret_cast<const char *>(bulk.payload()), bulk.length())});
+        rx.feed(reinterpret_cast<const uint8_t *>(bytes.constData()) + at, size_t(n), [&] {
+            r.frames.append({rx.id(), QByteArray(reinterpret_cast<const char *>(rx.payload()), rx.length())});
         });
     }
-    if (!(a == b) || badBytewise != badBulk)
-        qWarning() << "byte-wise and bulk receivers disagree";
-    Q_ASSERT(a == b);
-    *bad = badBytewise;
-    return a;
+    r.bad = bad;
+    return r;
+}
+
+// Compares what a receiver saw with what is expected, frame by frame.
+void expectFrames(const Received &got, const QVector<Seen> &frames, uint32_t bad, const char *how)
+{
+    QVERIFY2(got.frames.size() == frames.size(),
+             qPrintable(QStringLiteral("%1: %2 frames, expected %3").arg(how).arg(got.frames.size()).arg(frames.size())));
+    for (int i = 0; i < frames.size(); ++i) {
+        QVERIFY2(got.frames[i].id == frames[i].id, how);
+        QVERIFY2(got.frames[i].payload == frames[i].payload, how);
+    }
+    QVERIFY2(got.bad == bad,
+             qPrintable(QStringLiteral("%1: %2 bad frames counted, expected %3").arg(how).arg(got.bad).arg(bad)));
+}
+
+// Both ways, and the bulk feed in reads of several sizes, must see exactly
+// the expected frames and count the same bad ones.
+void expectBothWays(const QByteArray &bytes, const QVector<Seen> &frames, uint32_t bad,
+                    FrameReceiver::LengthRule rule = FrameReceiver::LengthRule::NonZero)
+{
+    expectFrames(bytewise(bytes, rule), frames, bad, "byte-wise");
+    if (QTest::currentTestFailed())
+        return;
+    for (int chunk : {1, 3, 7, 64, 1 << 30}) {
+        expectFrames(bulk(bytes, rule, chunk), frames, bad, qPrintable(QStringLiteral("bulk, reads of %1").arg(chunk)));
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 } // namespace
@@ -121,16 +160,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QVector<Seen>, frames);
         QFETCH(uint, bad);
-        for (int chunk : {1, 3, 7, 64, 1 << 30}) {
-            uint32_t counted = 0;
-            const QVector<Seen> got = receive(bytes, &counted, chunk);
-            QCOMPARE(got.size(), frames.size());
-            for (int i = 0; i < got.size(); ++i) {
-                QCOMPARE(got[i].id, frames[i].id);
-                QCOMPARE(got[i].payload, frames[i].payload);
-            }
-            QCOMPARE(uint(counted), bad);
-        }
+        expectBothWays(bytes, frames, bad);
     }
 
     void decodedOnceAfterLastByte()
@@ -160,20 +190,21 @@ private slots:
         QFETCH(int, id);
         QFETCH(int, length);
         QFETCH(bool, accepted);
-        uint32_t bad = 0;
         const QByteArray f = frame(uint16_t(id), QByteArray(length, '\x33'));
         const QByteArray next = frame(2, QByteArray(44, '\x44'));
+        const Seen nextSeen{2, QByteArray(44, '\x44')};
         // Over the bound: back to waiting for AA at once, nothing counted, so
         // a frame right behind the header is found.
-        const QByteArray bytes = accepted ? f + next : f.left(6) + next;
-        const auto got = receive(bytes, &bad, 1 << 30, FrameReceiver::LengthRule::BelowBound);
-        QCOMPARE(got.size(), accepted ? 2 : 1);
-        QCOMPARE(int(got.last().id), 2);
-        QCOMPARE(bad, 0u);
-        uint32_t none = 0;
-        QCOMPARE(receive(QByteArray::fromHex("AA5502000000") + next, &none, 1 << 30,
-                         FrameReceiver::LengthRule::BelowBound).size(), 1);
-        QCOMPARE(none, 0u);
+        if (accepted)
+            expectBothWays(f + next, {{uint16_t(id), QByteArray(length, '\x33')}, nextSeen}, 0,
+                           FrameReceiver::LengthRule::BelowBound);
+        else
+            expectBothWays(f.left(6) + next, {nextSeen}, 0, FrameReceiver::LengthRule::BelowBound);
+        if (QTest::currentTestFailed())
+            return;
+        // A zero length is no frame and, under this rule, not counted either.
+        expectBothWays(QByteArray::fromHex("AA5502000000") + next, {nextSeen}, 0,
+                       FrameReceiver::LengthRule::BelowBound);
     }
 };
 

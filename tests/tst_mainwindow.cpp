@@ -26,10 +26,13 @@
 namespace {
 
 // QObject::receivers() is protected; the window's signals are what we count.
+// A derived class may name the protected member, and the member pointer it
+// yields applies to any QObject (no cast of an object to a type it is not).
 struct ReceiverCount : QObject {
-    static int of(QObject *sender, const char *signal)
+    static int of(const QObject *sender, const char *signal)
     {
-        return static_cast<ReceiverCount *>(sender)->receivers(signal);
+        int (QObject::*receivers)(const char *) const = &ReceiverCount::receivers;
+        return (sender->*receivers)(signal);
     }
 };
 

@@ -15,7 +15,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <QDir>
+
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -102,6 +106,7 @@ QString column(const QStringList &header, const QStringList &row, const QString 
 }
 
 const char *kDone = "状态：解码完成，解码误码数：%1,解码成功数：%2";
+const char *kNoneOfType = "状态：没有解出所选类型的帧，未生成目标文件，请确认解码数据流选择是否正确（解码成功数：%1）";
 
 } // namespace
 
@@ -122,6 +127,8 @@ private slots:
     void sourceAndTargetChecks();
     void unopenableTargetIsAFailure();
     void overwritesLongerTarget();
+    void fullDiskLeavesNoPartialOutput_data();
+    void fullDiskLeavesNoPartialOutput();
     void workerThreadRun();
     void floatsAsPrintf();
     void wholeFramesAndSingleBytesAgree();
@@ -173,7 +180,13 @@ void TestRecordingDecoder::exactText_data()
     {
         QByteArray s = frame(5, payload(4));
         QTest::newRow("empty") << QByteArray() << 0 << QString() << "没有解出对应帧，请确认数据文件是否正确";
-        QTest::newRow("header only") << s << 0 << shortHeader << QString(kDone).arg(0).arg(1);
+        // Good frames, none of the chosen type: said so, and no file of a lone header.
+        QTest::newRow("none of the type") << s << 0 << QString() << QString(kNoneOfType).arg(1);
+        QTest::newRow("none of the type, INS") << frame(2, ahrs(1, 0, false)) + frame(2, ahrs(2, 0, false)) << 1
+                                               << QString() << QString(kNoneOfType).arg(2);
+        // One frame of the type makes the header and no row: that is a decode.
+        QTest::newRow("header only") << frame(2, ahrs(1, 0, false)) + frame(5, payload(4)) << 0 << shortHeader
+                                     << QString(kDone).arg(0).arg(2);
     }
 }
 
@@ -413,7 +426,8 @@ void TestRecordingDecoder::unknownTypeWritesNothing()
     QTemporaryDir dir;
     const Run r = decode(dir, frame(2, ahrs(1, 0, false)) + frame(2, ahrs(2, 0, false)), 65535);
     QVERIFY(!r.outputExists);
-    QCOMPARE(r.status.last(), QString(kDone).arg(0).arg(2));
+    QCOMPARE(r.outcome, RecordingDecoder::Outcome::NoFramesOfType);
+    QCOMPARE(r.status.last(), QString(kNoneOfType).arg(2));
 }
 
 void TestRecordingDecoder::progress()
@@ -546,6 +560,62 @@ void TestRecordingDecoder::overwritesLongerTarget()
     QCOMPARE(QString::fromUtf8(out.readAll()),
              "%time_us,accx,accy,accz,gyrox,gyroy,gyroz,temperature,roll,pitch,yaw,mx,my,mz\n"
              "2,3,4,5,6,7,8,9,1,0,2\n");
+}
+
+void TestRecordingDecoder::fullDiskLeavesNoPartialOutput_data()
+{
+    QTest::addColumn<bool>("olderTarget");
+    QTest::newRow("new target") << false;
+    QTest::newRow("older target kept") << true;
+}
+
+// A disk that fills during the decode: the process's file size limit stands
+// in for it (writes past it fail as on a full disk). Nothing of the run stays:
+// no target cut mid-row, no temporary file, an older target as it was.
+void TestRecordingDecoder::fullDiskLeavesNoPartialOutput()
+{
+    QFETCH(bool, olderTarget);
+    QTemporaryDir dir;
+    const QString src = dir.filePath("rec.dat");
+    const QString dst = dir.filePath("rec.txt");
+    {
+        QFile f(src);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray s;
+        for (uint32_t t = 0; t < 40000; ++t)
+            s += frame(2, ahrs(t, float(t) * 0.25f, false));
+        QCOMPARE(f.write(s), qint64(s.size())); // about 2 MB of text when decoded
+    }
+    const QByteArray old = "older decode\n";
+    if (olderTarget) {
+        QFile f(dst);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 600 * 1024;
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    RecordingDecoder d;
+    QStringList status;
+    d.setStatusHandler([&](const QString &t) { status << t; });
+    const RecordingDecoder::Outcome outcome = d.run(src, dst, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    QCOMPARE(outcome, RecordingDecoder::Outcome::TargetFailed);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(left, olderTarget ? QStringList({"rec.dat", "rec.txt"}) : QStringList({"rec.dat"}));
+    if (olderTarget) {
+        QFile f(dst);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+    }
+    QVERIFY2(status.last().contains(QStringLiteral("解码失败")) && status.last().contains(QStringLiteral("已删除")),
+             qPrintable(status.last()));
 }
 
 void TestRecordingDecoder::workerThreadRun()

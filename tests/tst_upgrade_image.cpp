@@ -8,6 +8,8 @@
 #include "TestPattern.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -331,17 +333,71 @@ private slots:
         QCOMPARE(p.mid(64), QByteArray::fromHex("80000000100000"));
     }
 
-    void scratchFileIsRemoved()
+    // The copy lives in a private folder of its own, never in the working
+    // folder; an operator's file of the same name there is left as it was.
+    void scratchFileIsPrivateAndRemoved()
     {
-        QTemporaryDir dir;
-        const QString name = dir.filePath(QStringLiteral("test1.firmware"));
+        QTemporaryDir work;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        const QByteArray operatorBytes = pattern(64, 3);
         {
-            ScratchFile s(name);
-            QVERIFY(s.open());
-            s.file().write("abc");
-            QVERIFY(QFile::exists(name));
+            QFile mine(QStringLiteral("test1.firmware"));
+            QVERIFY(mine.open(QIODevice::WriteOnly));
+            mine.write(operatorBytes);
         }
-        QVERIFY(!QFile::exists(name));
+        QString copyPath, copyFolder;
+        {
+            ScratchFile s(QStringLiteral("test1.firmware"));
+            QVERIFY(s.open());
+            copyPath = QFileInfo(s.file().fileName()).absoluteFilePath();
+            copyFolder = QFileInfo(copyPath).absolutePath();
+            QCOMPARE(QFileInfo(copyPath).fileName(), QStringLiteral("test1.firmware"));
+            QVERIFY(copyFolder != QFileInfo(work.path()).canonicalFilePath());
+            QCOMPARE(QFileInfo(copyFolder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                     QFileDevice::Permissions());
+            QCOMPARE(s.file().size(), qint64(0));
+            s.file().write("abc");
+            QVERIFY(QFile::exists(copyPath));
+            QVERIFY(s.open()); // a second open starts a fresh, empty copy
+            QCOMPARE(s.file().size(), qint64(0));
+            copyPath = s.file().fileName();
+        }
+        QVERIFY(!QFile::exists(copyPath));
+        QVERIFY(!QFileInfo::exists(QFileInfo(copyPath).absolutePath()));
+        QFile mine(QStringLiteral("test1.firmware"));
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), operatorBytes);
+        QVERIFY(QDir::setCurrent(before));
+    }
+
+    // No CRC where none can be had: an empty image, or fewer decrypted bytes
+    // than the length asked for (a CRC of nothing would read as 0).
+    void imageCrcFailures()
+    {
+        qputenv("TARVOLIN_FIRMWARE_KEY", kFipsKey.toHex());
+        resetFirmwareImageKey();
+        QBuffer empty;
+        empty.open(QIODevice::ReadOnly);
+        ImageCrcRun r = decryptedImageCrc(empty, QStringLiteral("test1.firmware"), 0, 0x3C000);
+        QCOMPARE(int(r.failure), int(ImageCrcRun::Empty));
+        QVERIFY(!r.error.isEmpty());
+
+        QBuffer image;
+        image.setData(cipher(pattern(32), kFipsKey, true));
+        image.open(QIODevice::ReadOnly);
+        r = decryptedImageCrc(image, QStringLiteral("test1.firmware"), 64, 0x3C000);
+        QCOMPARE(int(r.failure), int(ImageCrcRun::Read));
+        QVERIFY(!r.error.isEmpty());
+
+        r = decryptedImageCrc(image, QStringLiteral("test1.firmware"), 32, 0x3C000);
+        QCOMPARE(int(r.failure), int(ImageCrcRun::None));
+        QBuffer plain;
+        plain.setData(pattern(32));
+        plain.open(QIODevice::ReadOnly);
+        QCOMPARE(r.crc, paddedImageCrc(plain, 32, 0x3C000));
+        qunsetenv("TARVOLIN_FIRMWARE_KEY");
+        resetFirmwareImageKey();
     }
 };
 

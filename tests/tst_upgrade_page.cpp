@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +25,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <sys/stat.h>
@@ -62,6 +66,36 @@ void answerNextDialog(const QString &path, QString *messageText = nullptr)
             modal->close();
         }
     });
+}
+
+// Answers a save dialog with an existing path: the path, "Yes" to replacing
+// it, then notes the text of the message box that follows and closes it.
+void answerSaveOverExisting(const QString &path, QString *messageText)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, path, messageText] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            // An existing file is only selected in the list, which fills the
+            // name field later: the field gets the path at once.
+            files->selectFile(path);
+            if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            // Queued: the question whether to replace the file runs its own
+            // loop, in which this timer must fire again.
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+                return;
+            }
+            *messageText = box->windowTitle() + QLatin1Char('|') + box->text();
+            box->accept();
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(50);
 }
 
 QByteArray pattern(int size)
@@ -289,7 +323,6 @@ private slots:
         QTest::addColumn<int>("encryptedSize");
         QTest::newRow("17") << 17 << 32;
         QTest::newRow("32") << 32 << 32;
-        QTest::newRow("empty") << 0 << 0;
     }
     void encryptionTool()
     {
@@ -339,6 +372,90 @@ private slots:
         QTRY_VERIFY(message.startsWith(QStringLiteral("Recent Files|Cannot read file")));
         QCOMPARE(bar->value(), 0);
 
+        const QString source = m_dir.filePath(QStringLiteral("big.bin"));
+        writeFile(source, pattern(2 << 20));
+        answerNextDialog(source);
+        page.on_pushButton_crypt_open_file_clicked();
+
+        // A disk that fills (the process's file size limit stands in for it):
+        // the older image of that name stays as it was, nothing else is left.
+        const QString older = m_dir.filePath(QStringLiteral("older.firmware"));
+        writeFile(older, QByteArray("older image"));
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 256 * 1024;
+        void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        message.clear();
+        answerSaveOverExisting(older, &message);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        page.on_pushButton_crypt_clicked();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+        QTRY_VERIFY2(message.startsWith(QStringLiteral("Recent Files|Cannot write file ") + older), qPrintable(message));
+        QFile kept(older);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("older image"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("older.firmware*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("older.firmware")});
+        QVERIFY(bar->value() != 100);
+    }
+
+    // An empty program or image is refused with a message; nothing is written
+    // and no CRC is shown.
+    void emptyImagesRefused()
+    {
+        FirmwareUploader page;
+        const QString source = m_dir.filePath(QStringLiteral("empty.bin"));
+        writeFile(source, QByteArray());
+        answerNextDialog(source);
+        page.on_pushButton_crypt_open_file_clicked();
+        const QString target = m_dir.filePath(QStringLiteral("empty.firmware"));
+        QString message;
+        answerNextDialog(target);
+        QTimer::singleShot(300, [&] { answerNextDialog(QString(), &message); });
+        page.on_pushButton_crypt_clicked();
+        QTRY_VERIFY(message.contains(QStringLiteral("待加密文件为空")));
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(child<QProgressBar>(&page, "cryptProgressBar")->value(), 0);
+
+        const QString image = m_dir.filePath(QStringLiteral("empty2.firmware"));
+        writeFile(image, QByteArray());
+        child<QLineEdit>(&page, "lineEdit_filePath_crc")->setText(image);
+        child<QTextEdit>(&page, "textEdit_filePath_crc_calculated")->setText(QStringLiteral("old"));
+        message.clear();
+        answerNextDialog(QString(), &message);
+        page.on_pushButton_crc_clicked();
+        QCOMPARE(message, QStringLiteral("提示|固件文件为空"));
+        QVERIFY(child<QTextEdit>(&page, "textEdit_filePath_crc_calculated")->toPlainText().isEmpty());
+        QCOMPARE(page.inv_cipherFile(image), QString());
+    }
+
+    // An image the operator keeps in the working folder under a scratch
+    // copy's name is read, never replaced or removed, and gets its true CRC.
+    void imageNamedLikeAScratchCopy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("test1") << "test1.firmware";
+        QTest::newRow("test2") << "test2.firmware";
+        QTest::newRow("test") << "test.firmware";
+    }
+    void imageNamedLikeAScratchCopy()
+    {
+        QFETCH(QString, name);
+        const QByteArray plain = pattern(48);
+        const QByteArray enc = SimBootImage::encrypt(plain, kKey);
+        writeFile(name, enc); // in the working folder
+        FirmwareUploader page;
+        child<QLineEdit>(&page, "lineEdit_filePath_crc")->setText(name);
+        page.on_pushButton_crc_clicked();
+        const QString crc = QString::number(crcOf(plain, 0x3C000));
+        QCOMPARE(child<QTextEdit>(&page, "textEdit_filePath_crc_calculated")->toPlainText(),
+                 name.left(name.indexOf(QLatin1Char('.'))) + QStringLiteral("#CRC") + crc + QStringLiteral(".firmware"));
+        QFile kept(name);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), enc);
+        QVERIFY(QFile::remove(name));
     }
 
     void crcTool_data()

@@ -21,6 +21,7 @@ private slots:
         registerLinkMetaTypes();
         latencySetting = 0;
         QVERIFY(QDir::setCurrent(m_dir.path()));
+        QVERIFY(useOwnTempFolder(m_dir));
         // The key as an installation keeps it: a file only its owner may read.
         m_keyFile = writeFile(m_dir.filePath(QStringLiteral("image.key")), testKey().toHex() + "\n");
         QFile::setPermissions(m_keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

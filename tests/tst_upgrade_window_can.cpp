@@ -21,6 +21,7 @@ private slots:
         registerLinkMetaTypes();
         latencySetting = 0;
         QVERIFY(QDir::setCurrent(m_dir.path()));
+        QVERIFY(useOwnTempFolder(m_dir));
         const QString key = writeFile(m_dir.filePath(QStringLiteral("image.key")), testKey().toHex());
         QFile::setPermissions(key, QFileDevice::ReadOwner);
         qunsetenv("TARVOLIN_FIRMWARE_KEY");

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStyledItemDelegate>
 
@@ -309,21 +310,39 @@ void FirmwareUploader::on_pushButton_crypt_clicked()
                              QMessageBox::Ok);
         return;
     }
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // An empty program is no image: an empty ".firmware" would pass for one.
+    if (source.size() == 0) {
         QMessageBox::warning(this, QStringLiteral("Recent Files"),
-                             QStringLiteral("Cannot write file %1:\n%2.").arg(target, out.errorString()),
+                             QStringLiteral("待加密文件为空，未生成固件文件：%1").arg(m_cryptSourcePath),
                              QMessageBox::Ok);
+        return;
+    }
+    // The image goes beside the target and replaces it only when complete: a
+    // failed run leaves an older file of that name as it was.
+    // A device or pipe of that name is never replaced by a file.
+    const QFileInfo targetInfo(target);
+    QSaveFile out(target);
+    if ((targetInfo.exists() && !targetInfo.isFile()) || !out.open(QIODevice::WriteOnly)) {
+        const QString why =
+            out.error() != QFileDevice::NoError ? out.errorString() : QStringLiteral("不是普通文件");
+        QMessageBox::warning(this, QStringLiteral("Recent Files"),
+                             QStringLiteral("Cannot write file %1:\n%2.").arg(target, why), QMessageBox::Ok);
         return;
     }
     // The schedule starts with the key itself.
     const QByteArray key(reinterpret_cast<const char *>(m_keySchedule), int(kAesKeySize));
-    const CipherRun run = cipherDevice(source, out, key, true);
+    CipherRun run = cipherDevice(source, out, key, true);
     source.close();
-    out.close();
+    if (run.ok && !out.commit()) {
+        run.ok = false;
+        run.error = QStringLiteral("写入文件失败：") + out.errorString();
+    }
     if (!run.ok) {
         // A partial image must not look like a finished one.
-        out.remove();
+        if (out.isOpen()) {
+            out.cancelWriting();
+            out.commit();
+        }
         const bool readSide = run.error.startsWith(QStringLiteral("读取"));
         QMessageBox::warning(this, QStringLiteral("Recent Files"),
                              readSide ? QStringLiteral("Cannot read file %1:\n%2.").arg(m_cryptSourcePath, run.error)
@@ -354,7 +373,7 @@ QString FirmwareUploader::inv_cipherFile(QString filename)
         decryptedImageCrc(imageFile, QStringLiteral("test1.firmware"), uint32_t(imageFile.size()), kCrcToolFillLength);
     imageFile.close();
     if (run.failure != ImageCrcRun::None) {
-        m_toolError = run.failure == ImageCrcRun::Read ? QStringLiteral("读取临时文件失败") : run.error;
+        m_toolError = run.error.isEmpty() ? QStringLiteral("读取临时文件失败") : run.error;
         return QString();
     }
     qDebug() << "sum = " << run.crc;

@@ -61,10 +61,12 @@ inline QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
-// Scratch copies left in the working folder.
+// Scratch copies left in the working folder (where none may ever be), and
+// scratch folders left in the temporary folder.
 inline QStringList scratchLeft()
 {
-    return QDir::current().entryList({QStringLiteral("test*.firmware")}, QDir::Files);
+    return QDir::current().entryList({QStringLiteral("test*.firmware")}, QDir::Files)
+           + QDir(QDir::tempPath()).entryList({QStringLiteral("tarvolin-scratch-*")}, QDir::AllEntries | QDir::Hidden);
 }
 
 class Recorder : public QObject
@@ -160,13 +162,25 @@ struct Link {
     }
 };
 
+// A temporary folder of this program's own (a "tmp" folder in dir), so that
+// scratchLeft() sees only this program's scratch folders.
+inline bool useOwnTempFolder(const QTemporaryDir &dir)
+{
+    const QString tmp = dir.filePath(QStringLiteral("tmp"));
+    if (!QDir().mkpath(tmp))
+        return false;
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    return QDir::tempPath() == tmp;
+}
+
 // Set-up of an upgrade test program: the link's types registered, the test key
-// in the environment, and the scratch copies in the given working folder.
+// in the environment, the given folder as the working folder and its "tmp"
+// folder as the temporary one.
 inline bool setUpUpgradeTests(const QTemporaryDir &dir)
 {
     registerLinkMetaTypes();
     qputenv("TARVOLIN_FIRMWARE_KEY", testKey().toHex());
-    return QDir::setCurrent(dir.path());
+    return useOwnTempFolder(dir) && QDir::setCurrent(dir.path());
 }
 
 // A second-generation bootloader on its own line.

@@ -5,6 +5,7 @@
 #include "FirmwareImageKey.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileDevice>
 #include <QIODevice>
 
@@ -106,10 +107,12 @@ CipherRun cipherDevice(QIODevice &src, QIODevice &dst, const QByteArray &key, bo
     return run;
 }
 
-uint32_t paddedImageCrc(QIODevice &image, uint32_t length, uint32_t fillLimit, int *readError)
+uint32_t paddedImageCrc(QIODevice &image, uint32_t length, uint32_t fillLimit, int *readError, uint32_t *imageBytes)
 {
     if (readError)
         *readError = 0;
+    if (imageBytes)
+        *imageBytes = 0;
     uint32_t crc = 0;
     uint32_t taken = 0;
     if (!image.seek(0)) {
@@ -127,6 +130,8 @@ uint32_t paddedImageCrc(QIODevice &image, uint32_t length, uint32_t fillLimit, i
             return crc;
         crc = crc32UpdateInitLast(buf, uint32_t(n), crc);
         taken += uint32_t(n);
+        if (imageBytes)
+            *imageBytes = taken;
     }
     std::memset(buf, 0xFF, sizeof buf);
     while (taken < fillLimit) {
@@ -139,25 +144,38 @@ uint32_t paddedImageCrc(QIODevice &image, uint32_t length, uint32_t fillLimit, i
 
 bool ScratchFile::open()
 {
-    if (m_file.isOpen())
-        m_file.close();
-    return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate);
+    remove();
+    m_error.clear();
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tarvolin-scratch-XXXXXX"));
+    if (!m_dir->isValid()) {
+        m_error = m_dir->errorString();
+        m_dir.reset();
+        return false;
+    }
+    m_file.setFileName(m_dir->filePath(m_name));
+    // A new name in a new folder: nothing older can be there.
+    return m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly);
 }
 
 void ScratchFile::remove()
 {
     if (m_file.isOpen())
         m_file.close();
-    if (m_file.exists())
-        m_file.remove();
+    if (m_dir) {
+        m_dir->remove();
+        m_dir.reset();
+    }
 }
 
 CipherRun decryptFirmwareFile(QIODevice &src, ScratchFile &target, const QByteArray &key)
 {
     if (!src.seek(0))
         return failed(QStringLiteral("读取文件失败："), src);
-    if (!target.open())
-        return failed(QStringLiteral("无法创建临时文件："), target.file());
+    if (!target.open()) {
+        CipherRun run = failed(QStringLiteral("无法创建临时文件："), target.file());
+        run.error = QStringLiteral("无法创建临时文件：") + target.errorString();
+        return run;
+    }
     CipherRun run = cipherDevice(src, target.file(), key, false);
     qDebug() << "file " << target.file().size();
     return run;
@@ -172,6 +190,11 @@ ImageCrcRun decryptedImageCrc(QIODevice &encrypted, const QString &scratchName, 
         run.error = key.error;
         return run;
     }
+    if (length == 0 || encrypted.size() == 0) {
+        run.failure = ImageCrcRun::Empty;
+        run.error = QStringLiteral("固件文件为空");
+        return run;
+    }
     ScratchFile copy(scratchName);
     const CipherRun plain = decryptFirmwareFile(encrypted, copy, key.key);
     if (!plain.ok) {
@@ -181,10 +204,13 @@ ImageCrcRun decryptedImageCrc(QIODevice &encrypted, const QString &scratchName, 
         return run;
     }
     int readError = 0;
-    run.crc = paddedImageCrc(copy.file(), length, fillLimit, &readError);
-    if (readError) {
+    uint32_t taken = 0;
+    run.crc = paddedImageCrc(copy.file(), length, fillLimit, &readError, &taken);
+    if (readError || taken < length) {
         run.failure = ImageCrcRun::Read;
-        run.systemError = readError;
+        run.systemError = readError ? readError : EIO;
+        run.error = QStringLiteral("解密后的固件不完整：读到%1字节，应为%2字节").arg(taken).arg(length);
+        run.crc = 0;
     }
     return run;
 }

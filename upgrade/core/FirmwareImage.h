@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdint>
+#include <memory>
 
 class QIODevice;
 
@@ -40,24 +42,34 @@ CipherRun cipherDevice(QIODevice &src, QIODevice &dst, const QByteArray &key, bo
 // bytes of image (read from its start), continued over 0xFF bytes until
 // fillLimit bytes have been taken; nothing is added when fillLimit <= length.
 // A read that returns nothing ends the CRC at the bytes taken so far; a read
-// error also sets *readError to the system's code (when given).
-uint32_t paddedImageCrc(QIODevice &image, uint32_t length, uint32_t fillLimit, int *readError = nullptr);
+// error also sets *readError to the system's code (when given). *imageBytes
+// (when given) receives the number of image bytes taken: fewer than length
+// means the CRC is not the image's.
+uint32_t paddedImageCrc(QIODevice &image, uint32_t length, uint32_t fillLimit, int *readError = nullptr,
+                        uint32_t *imageBytes = nullptr);
 
-// A scratch copy in the working folder under a fixed name: created (replacing
-// an older file) by open(), removed by remove() and at the latest by the
-// destructor, on every path.
+// A scratch copy under a fixed name in a private temporary folder of its own
+// (readable by this user only), never in the working folder: a file the
+// operator keeps under that name there, an image being checked included, is
+// never replaced, truncated or deleted. open() creates the folder and the
+// copy; remove(), and at the latest the destructor, removes both, on every
+// path.
 class ScratchFile
 {
 public:
-    explicit ScratchFile(const QString &name) : m_file(name) {}
+    explicit ScratchFile(const QString &name) : m_name(name) {}
     ~ScratchFile() { remove(); }
     ScratchFile(const ScratchFile &) = delete;
     ScratchFile &operator=(const ScratchFile &) = delete;
     bool open();
     QFile &file() { return m_file; }
+    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
     void remove();
 
 private:
+    QString m_name;
+    QString m_error;
+    std::unique_ptr<QTemporaryDir> m_dir;
     QFile m_file;
 };
 
@@ -66,9 +78,11 @@ CipherRun decryptFirmwareFile(QIODevice &src, ScratchFile &target, const QByteAr
 
 // The CRC a bootloader reports for an encrypted image: the image held in
 // encrypted (from its start) decrypted with the installed key into a scratch
-// copy, which is gone again on return, and hashed as paddedImageCrc does.
+// copy, which is gone again on return, and hashed as paddedImageCrc does. An
+// empty image, and a copy that yields fewer than length bytes, give no CRC:
+// a CRC of nothing is no image's CRC.
 struct ImageCrcRun {
-    enum Failure { None, NoKey, Decrypt, Read } failure = None;
+    enum Failure { None, NoKey, Empty, Decrypt, Read } failure = None;
     uint32_t crc = 0;
     QString error;       // operator text of a missing key or failed decryption
     int systemError = 0; // errno-like code of a failed read or write, else 0
