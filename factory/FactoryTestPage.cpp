@@ -136,6 +136,21 @@ void FactoryTestPage::runTick()
     m_inTick = false;
 }
 
+bool FactoryTestPage::waitingFor(bool missing, const QString &prompt)
+{
+    if (missing) {
+        setStatus(prompt, kYellow);
+        clearTest();
+        return true;
+    }
+    // Given now: the page waits for the next module.
+    if (m_form.status->text() == prompt) {
+        setStatus(QStringLiteral("等待下一测试"), kYellow);
+        clearTest();
+    }
+    return false;
+}
+
 void FactoryTestPage::tick()
 {
     if (linkErrorCount.load() > 5) {
@@ -146,24 +161,10 @@ void FactoryTestPage::tick()
     emit Send_CMD_LONG_SIGNAL(CommandIds::StartStream, m_setup.stream, 0.0f, CommandIds::StreamGuardWord1,
                               CommandIds::StreamGuardWord2, CommandIds::StreamGuard5, CommandIds::StreamGuard6);
 
-    if (operatorName().isEmpty()) {
-        setStatus(QStringLiteral("请输入姓名"), kYellow);
-        clearTest();
+    if (waitingFor(operatorName().isEmpty(), QStringLiteral("请输入姓名")))
         return;
-    }
-    if (m_form.status->text() == QStringLiteral("请输入姓名")) {
-        setStatus(QStringLiteral("等待下一测试"), kYellow);
-        clearTest();
-    }
-    if (portConnectedFlag[0].load() == 0) {
-        setStatus(QStringLiteral("请打开串口"), kYellow);
-        clearTest();
+    if (waitingFor(portConnectedFlag[0].load() == 0, QStringLiteral("请打开串口")))
         return;
-    }
-    if (m_form.status->text() == QStringLiteral("请打开串口")) {
-        setStatus(QStringLiteral("等待下一测试"), kYellow);
-        clearTest();
-    }
 
     const double now = m_clock();
     if (now - lastUpdateTime > m_setup.silenceSecs) {

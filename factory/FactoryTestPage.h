@@ -136,6 +136,8 @@ protected:
 
 private:
     void tick();
+    // The prompt while what the test needs is missing; true: no test now.
+    bool waitingFor(bool missing, const QString &prompt);
 
     Setup m_setup;
     Form m_form;
