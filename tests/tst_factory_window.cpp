@@ -16,6 +16,7 @@
 #include "SimModule.h"
 #include "SqliteFile.h"
 #include "WindowRig.h"
+#include "WorkingFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -114,8 +114,7 @@ class TestFactoryWindow : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir workDir;
-    QString oldDir;
+    WorkingFolder workDir;
     std::unique_ptr<SimModule> sim;
     std::unique_ptr<MainWindow> window;
     Factory_835_Dlg *p835 = nullptr;
@@ -177,9 +176,7 @@ class TestFactoryWindow : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(workDir.isValid());
-        oldDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(workDir.path()));
+        QVERIFY(workDir.enter());
         realTime.start();
         setFactorySoundSink([this](const QString &r) {
             sounds << r.section(QLatin1Char('/'), -1) + QLatin1Char('@') + QString::number(pageNow(), 'f', 3);
@@ -225,7 +222,6 @@ private slots:
             QTest::mouseClick(child<QPushButton>(window.get(), "pushButton_connect"), Qt::LeftButton);
         window.reset();
         sim->stop();
-        QDir::setCurrent(oldDir);
     }
 
     void pageWaitsForAName()

@@ -12,6 +12,7 @@
 #include "SimBytes.h"
 #include "SimModule.h"
 #include "SqliteFile.h"
+#include "WorkingFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -136,8 +136,7 @@ private slots:
     void initTestCase()
     {
         registerLinkMetaTypes();
-        QVERIFY(work.isValid());
-        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY(work.enter());
         setFactorySoundSink([this](const QString &r) { sounds << r; });
     }
     void init()
@@ -421,7 +420,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir work;
+    WorkingFolder work;
     QStringList sounds;
 };
 

@@ -10,12 +10,12 @@
 #include "SimModule.h"
 #include "SqliteFile.h"
 #include "WindowRig.h"
+#include "WorkingFolder.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -37,8 +37,7 @@ private slots:
     {
         registerLinkMetaTypes();
         latencySetting = 0;
-        QVERIFY(work.isValid());
-        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY(work.enter());
         sim.reset(new SimModule{115200});
         QVERIFY(sim->start());
         QByteArray bad = SimModule::defaultScreeningRecord(kBad);
@@ -148,7 +147,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir work;
+    WorkingFolder work;
     std::unique_ptr<SimModule> sim;
     std::unique_ptr<MainWindow> window;
 };
