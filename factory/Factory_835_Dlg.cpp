@@ -4,26 +4,18 @@
 #include "CommandIds.h"
 #include "Factory835Rules.h"
 #include "FactoryPlotLegend.h"
-#include "FactorySound.h"
-#include "LayoutScaler.h"
 #include "LinkState.h"
 #include "ProductionRegister.h"
 
-#include <QDateTime>
 #include <QDebug>
-#include <QMessageBox>
 #include <QTableWidgetItem>
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace R = Factory835Rules;
 
 namespace {
-const QString kYellow = QStringLiteral("background-color: yellow;color:black");
-const QString kRedStatus = QStringLiteral("background-color: red;color:black");
-const QString kGreenStatus = QStringLiteral("background-color: green;color:black");
 const QColor kFailColour(Qt::red);
 const QColor kPassColour(Qt::green);
 
@@ -31,11 +23,6 @@ constexpr int kSeriesCap = 300;
 constexpr int kLevelRow0 = 7;
 constexpr int kStatusColumn = 7;
 constexpr int kRows = 13;
-
-QString num6(double v)
-{
-    return QString::number(v, 'g', 6);
-}
 
 QString header835()
 {
@@ -51,22 +38,17 @@ QString header835()
             h << QStringLiteral("max_level_%1_%2").arg(g).arg(k);
     return h.join(QLatin1Char(','));
 }
-
-double steadySecs()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 } // namespace
 
 Factory_835_Dlg::Factory_835_Dlg(QWidget *parent)
-    : QWidget(parent),
-      ui(new Ui::Factory_835_Dlg),
-      m_resultLog(QStringLiteral("log/FACTORY_835_LOG"), QStringLiteral("835_"), header835()),
-      m_clock(steadySecs),
-      m_plot(24, kSeriesCap, {0.01, 0.1, 0.1})
+    : FactoryTestPage({QStringLiteral("log/FACTORY_835_LOG"), QStringLiteral("835_"), header835(), 24, kSeriesCap,
+                       CommandIds::StreamFactory835, R::kSilenceSecs},
+                      parent),
+      ui(new Ui::Factory_835_Dlg)
 {
     ui->setupUi(this);
+    bindForm({ui->label_835e_test_current_status, ui->progressBar_ahrs_835e_test, ui->textEdit_835e_test_user_name,
+              ui->ahrs_v3v4_test1, ui->ahrs_v3v4_test2, ui->ahrs_v3v4_test3});
     m_plots = {ui->ahrs_835e_test_plot_1, ui->ahrs_835e_test_plot_2, ui->ahrs_835e_test_plot_3,
                ui->ahrs_835e_test_plot_11, ui->ahrs_835e_test_plot_12, ui->ahrs_835e_test_plot_13};
     const QVector<Qt::GlobalColor> colours{Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta};
@@ -77,9 +59,6 @@ Factory_835_Dlg::Factory_835_Dlg(QWidget *parent)
                                  colours);
     for (QCustomPlot *p : m_plots)
         putLegendInOneRow(p);
-    // The plots count seconds from the page's start.
-    m_plotOrigin = m_clock();
-    m_plot.clock().setSource([this] { return m_clock() - m_plotOrigin; });
 
     ui->tableWidget_835e->setHorizontalHeaderLabels({QStringLiteral("项目"), QStringLiteral("组1"),
                                                       QStringLiteral("组2"), QStringLiteral("组3"),
@@ -93,8 +72,7 @@ Factory_835_Dlg::Factory_835_Dlg(QWidget *parent)
             ui->tableWidget_835e->setItem(r, c, new QTableWidgetItem);
     fillCaptions();
 
-    m_tick.setInterval(kTickMs);
-    connect(&m_tick, &QTimer::timeout, this, &Factory_835_Dlg::_ackTimeout_835e);
+    connect(&tickTimer(), &QTimer::timeout, this, &Factory_835_Dlg::_ackTimeout_835e);
     create_db_835e();
     init_auto_resize();
 }
@@ -102,17 +80,6 @@ Factory_835_Dlg::Factory_835_Dlg(QWidget *parent)
 Factory_835_Dlg::~Factory_835_Dlg()
 {
     delete ui;
-}
-
-void Factory_835_Dlg::setClock(Clock clock)
-{
-    m_clock = clock ? std::move(clock) : Clock(steadySecs);
-    m_plotOrigin = m_clock();
-}
-
-QString Factory_835_Dlg::resultLogPath() const
-{
-    return m_resultLog.pathFor(QDate::currentDate());
 }
 
 void Factory_835_Dlg::fillCaptions()
@@ -131,34 +98,13 @@ void Factory_835_Dlg::fillCaptions()
 
 void Factory_835_Dlg::init_auto_resize()
 {
-    m_scaler.reset(new LayoutScaler(this, width(), height()));
-    m_scaler->setMode(7);
-    m_scaler->addContainer(ui->tabWidget_2);
-    m_scaler->addContainer(ui->tableWidget_835e);
-    for (QCustomPlot *p : m_plots)
-        m_scaler->addContainer(p);
-    m_scaler->record();
-    m_scaler->rescale();
+    rescaleOver({ui->tabWidget_2, ui->tableWidget_835e, m_plots[0], m_plots[1], m_plots[2], m_plots[3], m_plots[4],
+                 m_plots[5]});
 }
 
-void Factory_835_Dlg::resizeEvent(QResizeEvent *event)
+void Factory_835_Dlg::replot()
 {
-    QWidget::resizeEvent(event);
-    if (m_scaler)
-        m_scaler->rescale();
-}
-
-void Factory_835_Dlg::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_tick.start();
     ScrollingPlot::replotAll({m_plots[0], m_plots[1], m_plots[2], m_plots[3], m_plots[4], m_plots[5]});
-}
-
-void Factory_835_Dlg::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_tick.stop();
 }
 
 // --------------------------------------------------------------- table cells
@@ -186,34 +132,13 @@ bool Factory_835_Dlg::isRed(int row, int column) const
     return c && c->background().style() != Qt::NoBrush && c->background().color() == kFailColour;
 }
 
-void Factory_835_Dlg::setStatus(const QString &text, const QString &style)
-{
-    ui->label_835e_test_current_status->setText(text);
-    ui->label_835e_test_current_status->setStyleSheet(style);
-}
-
-QString Factory_835_Dlg::operatorName() const
-{
-    return ui->textEdit_835e_test_user_name->toPlainText();
-}
-
-void Factory_835_Dlg::showCounts()
-{
-    ui->ahrs_v3v4_test1->setText(QString::number(m_registerTotal));
-    ui->ahrs_v3v4_test2->setText(QString::number(m_registerPassed));
-    ui->ahrs_v3v4_test3->setText(QString::number(m_registerTotal - m_registerPassed));
-}
-
 // --------------------------------------------------------------- live records
 
 void Factory_835_Dlg::display_835e_test()
 {
-    if (portConnectedFlag[0].load() == 0 || operatorName().isEmpty())
+    if (!recordArrived())
         return;
-    const double now = m_clock();
-    lastUpdateTime = now;
-    if (judged)
-        return;
+    const double now = lastUpdateTime;
     const Factory835Fields f = readFactory835(factory835TestRecord.read());
 
     const double x = m_plot.now();
@@ -301,106 +226,38 @@ void Factory_835_Dlg::display_835e_test()
 
 void Factory_835_Dlg::_ackTimeout_835e()
 {
-    // A tick that fires inside one of this tick's modal boxes waits its turn:
-    // it must neither start the next module nor judge this one again.
-    if (m_inTick)
-        return;
-    m_inTick = true;
-    tick();
-    m_inTick = false;
+    runTick();
 }
 
-void Factory_835_Dlg::tick()
+void Factory_835_Dlg::resetForTest()
 {
-    if (linkErrorCount.load() > 5) {
-        linkErrorCount = 0;
-        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("串口硬件已断开，请重新连接！"),
-                                 QMessageBox::Ok);
-    }
-    emit Send_CMD_LONG_SIGNAL(CommandIds::StartStream, CommandIds::StreamFactory835, 0.0f,
-                              CommandIds::StreamGuardWord1, CommandIds::StreamGuardWord2, CommandIds::StreamGuard5,
-                              CommandIds::StreamGuard6);
+    clear_835e_test();
+    std::fill(std::begin(maxLevels), std::end(maxLevels), 0.0f);
+    rebootSent = false;
+    timeStampRead = false;
+}
 
-    const QString status = ui->label_835e_test_current_status->text();
-    if (operatorName().isEmpty()) {
-        setStatus(QStringLiteral("请输入姓名"), kYellow);
-        clear_835e_test();
-        return;
+void Factory_835_Dlg::timedSteps(double t, double)
+{
+    if (t >= R::kRebootAt && !rebootSent) {
+        emit Send_CMD_LONG_SIGNAL(CommandIds::SoftReboot, 0, 0, 0, 0, 0, 0);
+        setStatus(QStringLiteral("测试RST重启"), kYellow);
+        rebootSent = true;
     }
-    if (status == QStringLiteral("请输入姓名")) {
-        setStatus(QStringLiteral("等待下一测试"), kYellow);
-        clear_835e_test();
+    if (t >= R::kTimeStampAt && rebootSent && !timeStampRead) {
+        timeStampRead = true;
+        setStatus(QStringLiteral("读取时间标"), kYellow);
     }
-    if (portConnectedFlag[0].load() == 0) {
-        setStatus(QStringLiteral("请打开串口"), kYellow);
-        clear_835e_test();
-        return;
-    }
-    if (ui->label_835e_test_current_status->text() == QStringLiteral("请打开串口")) {
-        setStatus(QStringLiteral("等待下一测试"), kYellow);
-        clear_835e_test();
-    }
+}
 
-    const double now = m_clock();
-    if (now - lastUpdateTime > R::kSilenceSecs) {
-        if (!judged && !rebootSent) {
-            setStatus(QStringLiteral("无连接，等待中"), kRedStatus);
-            running = false;
-            waitingAfterIdle = true;
-            clear_835e_test();
-            return;
-        }
-        if (judged) {
-            setStatus(QStringLiteral("等待下一测试"), kYellow);
-            clear_835e_test();
-            running = false;
-            ui->progressBar_ahrs_835e_test->setValue(0);
-            return;
-        }
-        // Rebooting: the gap is expected.
-    }
-
-    if (!running && (judged || waitingAfterIdle)) {
-        judged = false;
-        running = true;
-        faultCount = 0;
-        startTime = now;
-        setStatus(QStringLiteral("测试中，请注意保持静止！"), kYellow);
-        clear_835e_test();
-        playFactorySound(QStringLiteral(":/images/start.wav"));
-        std::fill(std::begin(maxLevels), std::end(maxLevels), 0.0f);
-        rebootSent = false;
-        timeStampRead = false;
-        startTimeText = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MMdd_HHmm_ss"));
-    }
-
-    const double t = now - startTime;
-    if (startTime > 0 && !judged) {
-        if (t >= R::kRebootAt && !rebootSent) {
-            emit Send_CMD_LONG_SIGNAL(CommandIds::SoftReboot, 0, 0, 0, 0, 0, 0);
-            setStatus(QStringLiteral("测试RST重启"), kYellow);
-            rebootSent = true;
-        }
-        if (t >= R::kTimeStampAt && rebootSent && !timeStampRead) {
-            timeStampRead = true;
-            setStatus(QStringLiteral("读取时间标"), kYellow);
-        }
-    }
-    if (t >= R::kJudgeAt) {
-        if (startTime == 0 || judged)
-            return;
-        judge();
-    } else if (startTime > 0) {
-        ui->progressBar_ahrs_835e_test->setValue(int(t / R::kJudgeAt * 100));
-    }
+double Factory_835_Dlg::testSeconds() const
+{
+    return R::kJudgeAt;
 }
 
 void Factory_835_Dlg::judge()
 {
-    // Everything the verdict rests on is settled before any box can open.
-    judged = true;
-    waitingAfterIdle = false;
-    ++testNumber;
+    beginVerdict();
     const Factory835Fields f = readFactory835(factory835TestRecord.read());
     if (R::restarted(f.timeStampMs, maxTimeStamp)) {
         rebootFailed = false;
@@ -411,33 +268,10 @@ void Factory_835_Dlg::judge()
         rebootFailed = true;
     }
     const bool failed = faultCount != 0;
-    ++testsRun;
-    if (failed)
-        ++failsRun;
-    else
-        ++passesRun;
+    countVerdict(failed);
     // A status byte never seen fails only the line's result field.
     const QString line = resultLine(f, failed || !statusSeen);
-    const uint16_t faults = faultCount;
-
-    save_db_835e(); // may show a notice (modal)
-    const QString unsaved = m_saveFailed ? QStringLiteral("（结果未保存！）") : QString();
-    if (faults == 0) {
-        setStatus(QStringLiteral("测试通过") + unsaved, kGreenStatus);
-        playFactorySound(QStringLiteral(":/images/pass.wav"));
-    } else {
-        setStatus(QStringLiteral("测试不通过，出现故障") + unsaved, kRedStatus);
-        playFactorySound(QStringLiteral(":/images/alarm.wav"));
-    }
-    showCounts();
-    QString error;
-    if (!m_resultLog.append(line, QDate::currentDate(), &error)) {
-        qWarning().noquote() << error;
-        setStatus(ui->label_835e_test_current_status->text() + QStringLiteral("（日志写入失败）"),
-                  ui->label_835e_test_current_status->styleSheet());
-    }
-    ui->progressBar_ahrs_835e_test->setValue(100);
-    faultCount = 0;
+    recordVerdict(faultCount, [&line] { return line; });
 }
 
 QString Factory_835_Dlg::resultLine(const Factory835Fields &f, bool failed) const
@@ -458,9 +292,7 @@ QString Factory_835_Dlg::resultLine(const Factory835Fields &f, bool failed) cons
 
 void Factory_835_Dlg::clear_835e_test()
 {
-    emit displayVersionToMain(QStringLiteral("N/A"), QStringLiteral("N/A"), QStringLiteral("N/A"), QString(),
-                              QString(), QStringLiteral("N/A"), QStringLiteral("N/A"), QStringLiteral("N/A"),
-                              QStringLiteral("N/A"), 0);
+    clearMainVersion();
     for (int r = 0; r <= 10; ++r)
         ui->tableWidget_835e->setItem(r, kStatusColumn, new QTableWidgetItem);
     for (int c = 1; c <= 4; ++c)
@@ -475,26 +307,15 @@ void Factory_835_Dlg::clear_835e_test()
 
 void Factory_835_Dlg::create_db_835e()
 {
-    if (!m_register)
-        m_register.reset(new ProductionRegister(QStringLiteral("factory_835"),
-                                                QString::fromLatin1(ProductionRegister::kFile835),
-                                                QString::fromLatin1(ProductionRegister::kTable835),
-                                                ProductionRegister::Policy::FirstPassStands));
-    m_register->setUp();
+    setUpRegister(QStringLiteral("factory_835"), ProductionRegister::kFile835, ProductionRegister::kTable835);
 }
 
 void Factory_835_Dlg::save_db_835e()
 {
-    const ProductionRegister::SaveOutcome out = m_register->save(snText, faultCount == 0);
-    m_saveFailed = !out.saved;
-    // The save ends with a count; the page takes the totals it found.
-    m_registerTotal = m_register->total();
-    m_registerPassed = m_register->passed();
+    saveResult();
 }
 
 void Factory_835_Dlg::find_from_db_835e()
 {
-    m_register->count();
-    m_registerTotal = m_register->total();
-    m_registerPassed = m_register->passed();
+    countResults();
 }

@@ -6,6 +6,7 @@
 #include "AppSettings.h"
 #include "DeviceParamTable.h"
 #include "FactorySound.h"
+#include "FormChild.h"
 #include "Factory_835_Dlg.h"
 #include "Factory_K500_Dlg.h"
 #include "LinkState.h"
@@ -13,7 +14,9 @@
 #include "ProductionRegister.h"
 #include "SimBytes.h"
 #include "SimModule.h"
+#include "SqliteFile.h"
 #include "WindowRig.h"
+#include "WorkingFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,10 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -41,20 +41,6 @@ constexpr int kK500Page = 11;
 // half a real second to count as a silence.
 constexpr double kSpeed = 2.0;
 constexpr int kWaitMs = 30000;
-
-template <typename T = QLabel>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no widget %s", name);
-    return c;
-}
-
-QString labelText(QWidget *w, const char *name)
-{
-    return child<QLabel>(w, name)->text();
-}
 
 QByteArray record835(uint32_t sn0, uint32_t sn1, uint32_t sn2)
 {
@@ -105,23 +91,7 @@ QByteArray recordK500(uint32_t sn0, uint32_t sn1, uint32_t sn2)
     return p;
 }
 
-QStringList rowsOf(const QString &file, const QString &table)
-{
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT sn, result FROM %1 ORDER BY sn").arg(table));
-            while (q.next())
-                rows << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return rows;
-}
+using SqliteFile::registerRows;
 
 // The result lines of a log file, header first.
 QStringList logLines(const QString &path)
@@ -144,8 +114,7 @@ class TestFactoryWindow : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir workDir;
-    QString oldDir;
+    WorkingFolder workDir;
     std::unique_ptr<SimModule> sim;
     std::unique_ptr<MainWindow> window;
     Factory_835_Dlg *p835 = nullptr;
@@ -207,9 +176,7 @@ class TestFactoryWindow : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(workDir.isValid());
-        oldDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(workDir.path()));
+        QVERIFY(workDir.enter());
         realTime.start();
         setFactorySoundSink([this](const QString &r) {
             sounds << r.section(QLatin1Char('/'), -1) + QLatin1Char('@') + QString::number(pageNow(), 'f', 3);
@@ -255,7 +222,6 @@ private slots:
             QTest::mouseClick(child<QPushButton>(window.get(), "pushButton_connect"), Qt::LeftButton);
         window.reset();
         sim->stop();
-        QDir::setCurrent(oldDir);
     }
 
     void pageWaitsForAName()
@@ -329,7 +295,7 @@ private slots:
         QCOMPARE(labelText(window.get(), "label_side_software_version"), QStringLiteral("211021"));
         QCOMPARE(labelText(window.get(), "label_side_board_version"), QStringLiteral("835"));
 
-        QCOMPARE(rowsOf(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123")),
+        QCOMPARE(registerRows(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123")),
                  QStringList{QStringLiteral("100120023003=1")});
         const QStringList lines = logLines(p835->resultLogPath());
         QCOMPARE(lines.size(), 2);
@@ -372,7 +338,7 @@ private slots:
         QCOMPARE(soundTime(QStringLiteral("alarm.wav")) > 0, true);
         auto *table = child<QTableWidget>(p835, "tableWidget_835e");
         QCOMPARE(table->item(0, 7)->background().color(), QColor(Qt::red));
-        QCOMPARE(rowsOf(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123")),
+        QCOMPARE(registerRows(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123")),
                  (QStringList{QStringLiteral("100120023003=1"), QStringLiteral("789=0")}));
         QCOMPARE(labelText(p835, "ahrs_v3v4_test3"), QStringLiteral("1"));
         const QStringList lines = logLines(p835->resultLogPath());
@@ -407,7 +373,7 @@ private slots:
         QCOMPARE(f.at(1), QStringLiteral("100120023003"));
         QCOMPARE(f.at(2), QStringLiteral("1"));
         QCOMPARE(f.at(16), QStringLiteral("0")); // status E not seen
-        QCOMPARE(rowsOf(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123")),
+        QCOMPARE(registerRows(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123")),
                  (QStringList{QStringLiteral("100120023003=1"), QStringLiteral("789=0")}));
         notices.clear();
     }
@@ -428,7 +394,7 @@ private slots:
         QCOMPARE(table->item(7, 2)->background().color(), QColor(Qt::red));
         QCOMPARE(table->item(7, 1)->background().style(), Qt::NoBrush);
         QCOMPARE(table->item(0, 7)->background().color(), QColor(Qt::green)); // it did restart
-        QVERIFY(rowsOf(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123"))
+        QVERIFY(registerRows(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123"))
                     .contains(QStringLiteral("212223=0")));
     }
 
@@ -437,15 +403,7 @@ private slots:
         unplug();
         QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("等待下一测试"), kWaitMs);
         // The register's table goes missing behind the page's back.
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("drop"));
-            db.setDatabaseName(workDir.filePath(QStringLiteral("imu1123.db")));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("DROP TABLE imu1123")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("drop"));
+        QVERIFY(SqliteFile::exec(workDir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("DROP TABLE imu1123")));
         boxes.clear();
         sim->setFactory835Record(record835(11, 12, 13));
         plug();
@@ -550,7 +508,7 @@ private slots:
         QCOMPARE(labelText(pK500, "ahrs_k500_test_total_num"), QStringLiteral("1"));
         QCOMPARE(labelText(window.get(), "label_side_board_version"), QStringLiteral("AK500(7391)"));
 
-        QCOMPARE(rowsOf(workDir.filePath(QStringLiteral("k500.db")), QStringLiteral("k500")),
+        QCOMPARE(registerRows(workDir.filePath(QStringLiteral("k500.db")), QStringLiteral("k500")),
                  QStringList{QStringLiteral("456=1")});
         QSettings *s = appSettings();
         QCOMPARE(s->value(QStringLiteral("k500_factory/k500_clk")).toInt(), 1);
@@ -598,7 +556,7 @@ private slots:
         QVERIFY2(length > 15.9, qPrintable(QString::number(length)));
         QCOMPARE(child<QLabel>(pK500, "ahrs_k500_test_calib_gyro_bias1")->styleSheet(),
                  QStringLiteral("background-color:red"));
-        QCOMPARE(rowsOf(workDir.filePath(QStringLiteral("k500.db")), QStringLiteral("k500")),
+        QCOMPARE(registerRows(workDir.filePath(QStringLiteral("k500.db")), QStringLiteral("k500")),
                  (QStringList{QStringLiteral("456=1"), QStringLiteral("457=0")}));
     }
 };

@@ -2,15 +2,14 @@
 // with its kind and first text, and what a page does before any module.
 #include "Factory_835_Dlg.h"
 #include "Factory_K500_Dlg.h"
+#include "WorkingFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 #include <qcustomplot.h>
@@ -19,8 +18,7 @@ class TestFactoryPages : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir workDir;
-    QString oldDir;
+    WorkingFolder workDir;
     std::unique_ptr<Factory_835_Dlg> p835;
     std::unique_ptr<Factory_K500_Dlg> pK500;
 
@@ -29,8 +27,7 @@ class TestFactoryPages : public QObject
 private slots:
     void initTestCase()
     {
-        oldDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(workDir.path()));
+        QVERIFY(workDir.enter());
         p835.reset(new Factory_835_Dlg);
         pK500.reset(new Factory_K500_Dlg);
     }
@@ -38,7 +35,6 @@ private slots:
     {
         p835.reset();
         pK500.reset();
-        QDir::setCurrent(oldDir);
     }
 
     void designSizeAndRegisters()

@@ -3,11 +3,10 @@
 // numbers with SQL punctuation, separate connections of several registers,
 // and failures that reach the operator instead of passing for saved.
 #include "ProductionRegister.h"
+#include "SqliteFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,26 +25,22 @@ struct Heard {
     }
 };
 
-// The stored rows as "sn=result", read through a connection of the test's own.
-QStringList rowsOf(const QString &file, const QString &table)
-{
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT sn, result FROM %1 ORDER BY sn").arg(table));
-            while (q.next())
-                rows << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-    return rows;
-}
-
 using Policy = ProductionRegister::Policy;
+using SqliteFile::registerRows;
+
+// A register on a file in a temporary folder of its own, heard by the test.
+struct Fresh {
+    QTemporaryDir dir;
+    QString file;
+    Heard heard;
+    ProductionRegister reg;
+
+    Fresh(const char *tag, const char *fileName, const char *table, Policy policy)
+        : file(dir.filePath(QLatin1String(fileName))),
+          reg(QLatin1String(tag), file, QLatin1String(table), policy, heard.presenter())
+    {
+    }
+};
 } // namespace
 
 Q_DECLARE_METATYPE(ProductionRegister::Policy)
@@ -56,13 +51,10 @@ class TestProductionRegister : public QObject
 private slots:
     void freshFolderCreatesFileAndTable()
     {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("imu1123.db"));
-        Heard heard;
-        ProductionRegister reg(QStringLiteral("t835"), file, QStringLiteral("imu1123"), Policy::FirstPassStands,
-                               heard.presenter());
+        Fresh f("t835", "imu1123.db", "imu1123", Policy::FirstPassStands);
+        ProductionRegister &reg = f.reg;
         QVERIFY(reg.setUp());
-        QVERIFY(QFile::exists(file));
+        QVERIFY(QFile::exists(f.file));
         QCOMPARE(reg.total(), 0); // nothing counted before the first save
         const auto out = reg.save(QStringLiteral("123456789"), true);
         QVERIFY(out.saved);
@@ -70,9 +62,9 @@ private slots:
         QVERIFY(out.error.isEmpty());
         QCOMPARE(reg.total(), 1);
         QCOMPARE(reg.passed(), 1);
-        QVERIFY(heard.notices.isEmpty()); // a first test gives no notice
-        QVERIFY(heard.boxes.isEmpty());
-        QCOMPARE(rowsOf(file, QStringLiteral("imu1123")), QStringList{QStringLiteral("123456789=1")});
+        QVERIFY(f.heard.notices.isEmpty()); // a first test gives no notice
+        QVERIFY(f.heard.boxes.isEmpty());
+        QCOMPARE(registerRows(f.file, QStringLiteral("imu1123")), QStringList{QStringLiteral("123456789=1")});
     }
 
     void setUpAgainOnAnExistingTable()
@@ -129,10 +121,9 @@ private slots:
         QFETCH(int, stored);
         QFETCH(int, passed);
 
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("r.db"));
-        Heard heard;
-        ProductionRegister reg(QStringLiteral("p"), file, QStringLiteral("reg"), policy, heard.presenter());
+        Fresh f("p", "r.db", "reg", policy);
+        ProductionRegister &reg = f.reg;
+        const Heard &heard = f.heard;
         QVERIFY(reg.setUp());
         // A second unit keeps the totals honest: only the unit under test moves.
         QVERIFY(reg.save(QStringLiteral("other"), true).saved);
@@ -145,31 +136,20 @@ private slots:
         QCOMPARE(reg.total(), 2);
         QCOMPARE(reg.passed(), 1 + passed);
         QCOMPARE(reg.failed(), 1 - passed);
-        QCOMPARE(rowsOf(file, QStringLiteral("reg")),
+        QCOMPARE(registerRows(f.file, QStringLiteral("reg")),
                  (QStringList{QStringLiteral("SN7=%1").arg(stored), QStringLiteral("other=1")}));
     }
 
     void storedValueOtherThanZeroOrOne()
     {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("r.db"));
-        Heard heard;
-        ProductionRegister reg(QStringLiteral("o"), file, QStringLiteral("reg"), Policy::FirstPassStands,
-                               heard.presenter());
+        Fresh f("o", "r.db", "reg", Policy::FirstPassStands);
+        ProductionRegister &reg = f.reg;
         QVERIFY(reg.setUp());
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("w"));
-            db.setDatabaseName(file);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO reg VALUES ('X', 7)")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("w"));
+        QVERIFY(SqliteFile::exec(f.file, QStringLiteral("INSERT INTO reg VALUES ('X', 7)")));
         const auto out = reg.save(QStringLiteral("X"), true);
         QVERIFY(out.saved);
         QVERIFY(out.notice.isEmpty());
-        QCOMPARE(rowsOf(file, QStringLiteral("reg")), QStringList{QStringLiteral("X=1")});
+        QCOMPARE(registerRows(f.file, QStringLiteral("reg")), QStringList{QStringLiteral("X=1")});
     }
 
     void serialNumbersWithSqlPunctuation_data()
@@ -183,32 +163,27 @@ private slots:
     void serialNumbersWithSqlPunctuation()
     {
         QFETCH(QString, sn);
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("r.db"));
-        Heard heard;
-        ProductionRegister reg(QStringLiteral("q"), file, QStringLiteral("reg"), Policy::FirstPassStands,
-                               heard.presenter());
+        Fresh f("q", "r.db", "reg", Policy::FirstPassStands);
+        ProductionRegister &reg = f.reg;
         QVERIFY(reg.setUp());
         QVERIFY(reg.save(QStringLiteral("ABC"), false).saved);
         QVERIFY(reg.save(sn, false).saved);
-        QVERIFY(heard.notices.isEmpty()); // "abc" is not "ABC"
+        QVERIFY(f.heard.notices.isEmpty()); // "abc" is not "ABC"
         const auto again = reg.save(sn, true);
         QVERIFY(again.saved);
         QCOMPARE(again.notice, QStringLiteral("当前SN号已测试过，但未成功，本次测试成功"));
         QCOMPARE(reg.total(), 2);
         QCOMPARE(reg.passed(), 1);
-        const QStringList rows = rowsOf(file, QStringLiteral("reg"));
+        const QStringList rows = registerRows(f.file, QStringLiteral("reg"));
         QVERIFY2(rows.contains(sn + QStringLiteral("=1")), qPrintable(rows.join(QLatin1Char(';'))));
         QVERIFY(rows.contains(QStringLiteral("ABC=0")));
     }
 
     void hundredPassReminder()
     {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("imu_select.db"));
-        Heard heard;
-        ProductionRegister reg(QStringLiteral("s"), file, QStringLiteral("imu_select"), Policy::LastResultStands,
-                               heard.presenter());
+        Fresh f("s", "imu_select.db", "imu_select", Policy::LastResultStands);
+        ProductionRegister &reg = f.reg;
+        const Heard &heard = f.heard;
         QVERIFY(reg.setUp());
         QVERIFY(reg.save(QStringLiteral("bad"), false).saved); // 0 passes: never a reminder
         for (int i = 1; i < 100; ++i)
@@ -234,10 +209,9 @@ private slots:
 
     void factoryPagesGiveNoReminder()
     {
-        QTemporaryDir dir;
-        Heard heard;
-        ProductionRegister reg(QStringLiteral("f"), dir.filePath(QStringLiteral("r.db")), QStringLiteral("reg"),
-                               Policy::FirstPassStands, heard.presenter());
+        Fresh f("f", "r.db", "reg", Policy::FirstPassStands);
+        ProductionRegister &reg = f.reg;
+        const Heard &heard = f.heard;
         QVERIFY(reg.setUp());
         for (int i = 0; i < 100; ++i)
             QVERIFY(reg.save(QString::number(i), true).saved);
@@ -266,24 +240,22 @@ private slots:
         QVERIFY(a.save(QStringLiteral("1"), true).saved); // after b and c were set up
         QVERIFY(b.save(QStringLiteral("2"), false).saved);
         QVERIFY(c.save(QStringLiteral("3"), true).saved);
-        QCOMPARE(rowsOf(dir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123")),
+        QCOMPARE(registerRows(dir.filePath(QStringLiteral("imu1123.db")), QStringLiteral("imu1123")),
                  QStringList{QStringLiteral("1=1")});
-        QCOMPARE(rowsOf(dir.filePath(QStringLiteral("k500.db")), QStringLiteral("k500")),
+        QCOMPARE(registerRows(dir.filePath(QStringLiteral("k500.db")), QStringLiteral("k500")),
                  QStringList{QStringLiteral("2=0")});
-        QCOMPARE(rowsOf(dir.filePath(QStringLiteral("other.db")), QStringLiteral("imu1123")),
+        QCOMPARE(registerRows(dir.filePath(QStringLiteral("other.db")), QStringLiteral("imu1123")),
                  QStringList{QStringLiteral("3=1")});
         QVERIFY(heard.boxes.isEmpty());
     }
 
     void failingOpenIsReportedNotSaved()
     {
-        QTemporaryDir dir;
+        Fresh f("bad", "imu1123.db", "imu1123", Policy::FirstPassStands);
+        ProductionRegister &reg = f.reg;
+        const Heard &heard = f.heard;
         // A folder where the file should be: SQLite cannot open it.
-        const QString path = dir.filePath(QStringLiteral("imu1123.db"));
-        QVERIFY(QDir().mkpath(path));
-        Heard heard;
-        ProductionRegister reg(QStringLiteral("bad"), path, QStringLiteral("imu1123"), Policy::FirstPassStands,
-                               heard.presenter());
+        QVERIFY(QDir().mkpath(f.file));
         QVERIFY(!reg.setUp());
         QCOMPARE(heard.boxes.size(), 1);
         QVERIFY2(heard.boxes.at(0).startsWith(QStringLiteral("提示|无法建立数据库连接")), qPrintable(heard.boxes.at(0)));
@@ -299,23 +271,13 @@ private slots:
 
     void failingWriteIsReportedAndRecovers()
     {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("r.db"));
-        Heard heard;
-        ProductionRegister reg(QStringLiteral("w"), file, QStringLiteral("reg"), Policy::LastResultStands,
-                               heard.presenter());
+        Fresh f("w", "r.db", "reg", Policy::LastResultStands);
+        ProductionRegister &reg = f.reg;
+        const Heard &heard = f.heard;
         QVERIFY(reg.setUp());
         QVERIFY(reg.save(QStringLiteral("A"), true).saved);
         // Someone else takes the table away (or the disk is gone).
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("drop"));
-            db.setDatabaseName(file);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("DROP TABLE reg")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("drop"));
+        QVERIFY(SqliteFile::exec(f.file, QStringLiteral("DROP TABLE reg")));
         const auto out = reg.save(QStringLiteral("B"), true);
         QVERIFY(!out.saved);
         QVERIFY(!out.error.isEmpty());
@@ -329,22 +291,19 @@ private slots:
         QCOMPARE(heard.boxes.size(), 1);
         QCOMPARE(reg.total(), 1);
         QCOMPARE(reg.passed(), 0);
-        QCOMPARE(rowsOf(file, QStringLiteral("reg")), QStringList{QStringLiteral("C=0")});
+        QCOMPARE(registerRows(f.file, QStringLiteral("reg")), QStringList{QStringLiteral("C=0")});
     }
 
     void failingCreateIsReported()
     {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("r.db"));
-        QFile junk(file);
+        Fresh f("c", "r.db", "reg", Policy::FirstPassStands);
+        ProductionRegister &reg = f.reg;
+        QFile junk(f.file);
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(4096, 'x')); // not a database
         junk.close();
-        Heard heard;
-        ProductionRegister reg(QStringLiteral("c"), file, QStringLiteral("reg"), Policy::FirstPassStands,
-                               heard.presenter());
         QVERIFY(!reg.setUp());
-        QCOMPARE(heard.boxes.size(), 1);
+        QCOMPARE(f.heard.boxes.size(), 1);
         QVERIFY(!reg.save(QStringLiteral("1"), true).saved);
     }
 };

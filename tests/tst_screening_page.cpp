@@ -6,10 +6,13 @@
 #include "AppSettings.h"
 #include "CommandIds.h"
 #include "FactorySound.h"
+#include "FormChild.h"
 #include "IMU_Screening_Dlg.h"
 #include "LinkState.h"
 #include "SimBytes.h"
 #include "SimModule.h"
+#include "SqliteFile.h"
+#include "WorkingFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,11 +20,8 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -45,28 +45,12 @@ struct Heard {
 
 QStringList rowsOf(const QString &file)
 {
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT sn, result FROM imu_select ORDER BY sn"));
-            while (q.next())
-                rows << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-    return rows;
+    return SqliteFile::registerRows(file, QStringLiteral("imu_select"));
 }
 
 void addRows(const QString &file, int count, int result)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
+    QVERIFY(SqliteFile::with(file, [&](QSqlDatabase &db) {
         QSqlQuery q(db);
         q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS imu_select (sn TEXT PRIMARY KEY, result INTEGER)"));
         for (int i = 0; i < count; ++i) {
@@ -75,23 +59,7 @@ void addRows(const QString &file, int count, int result)
             q.addBindValue(result);
             QVERIFY(q.exec());
         }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
-}
-
-template <typename T = QLabel>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no widget %s", name);
-    return c;
-}
-
-QString text(QWidget *w, const char *name)
-{
-    return child<QLabel>(w, name)->text();
+    }));
 }
 
 // One long command as the page emitted it.
@@ -168,8 +136,7 @@ private slots:
     void initTestCase()
     {
         registerLinkMetaTypes();
-        QVERIFY(work.isValid());
-        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY(work.enter());
         setFactorySoundSink([this](const QString &r) { sounds << r; });
     }
     void init()
@@ -201,7 +168,7 @@ private slots:
             rig.second();
             QCOMPARE(rig.page.run().tickCount(), uint32_t(k));
         }
-        QCOMPARE(text(page, "label_imu_screening_status_auto_16"), QStringLiteral("正在测试,有错误"));
+        QCOMPARE(labelText(page, "label_imu_screening_status_auto_16"), QStringLiteral("正在测试,有错误"));
         QVERIFY(child<QLabel>(page, "label_imu_screening_status_auto_16")->styleSheet().contains(QLatin1String("yellow")));
         QCOMPARE(table->item(10, 7)->text(), QStringLiteral("3"));
         QCOMPARE(table->item(10, 7)->background().color(), QColor(Qt::red));
@@ -236,7 +203,7 @@ private slots:
         rig.second(); // tick 25
         QVERIFY(rig.page.run().ended());
         QCOMPARE(sounds.last(), QStringLiteral(":/images/alarm.wav"));
-        QCOMPARE(text(page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成,有错误"));
+        QCOMPARE(labelText(page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成,有错误"));
         QVERIFY(child<QLabel>(page, "label_imu_screening_status_auto_16")->styleSheet().contains(QLatin1String("red")));
         for (int c = 1; c <= 16; ++c)
             QCOMPARE(table->item(0, c)->background().color(), c == 12 ? QColor(Qt::red) : QColor(Qt::green));
@@ -245,18 +212,18 @@ private slots:
         for (int m = 0; m < 16; ++m)
             expected << QStringLiteral("20261231%1=%2").arg(100 + m).arg(m == 6 || m == 11 ? 0 : 1);
         QCOMPARE(rowsOf(QStringLiteral("imu_select.db")), expected);
-        QCOMPARE(text(page, "imu_screening_test_total_num"), QStringLiteral("16"));
-        QCOMPARE(text(page, "imu_screening_test_succssful_num"), QStringLiteral("14"));
-        QCOMPARE(text(page, "imu_screening_test_failed_num"), QStringLiteral("2"));
+        QCOMPARE(labelText(page, "imu_screening_test_total_num"), QStringLiteral("16"));
+        QCOMPARE(labelText(page, "imu_screening_test_succssful_num"), QStringLiteral("14"));
+        QCOMPARE(labelText(page, "imu_screening_test_failed_num"), QStringLiteral("2"));
         QVERIFY(heard.boxes.isEmpty());
 
         // After the verdict the table stays; three silent seconds start over.
         rig.now += 1.5;
         rig.page._ackTimeout_imu_screening_16module();
-        QCOMPARE(text(page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成,有错误"));
+        QCOMPARE(labelText(page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成,有错误"));
         rig.now += 1.6;
         rig.page._ackTimeout_imu_screening_16module();
-        QCOMPARE(text(page, "label_imu_screening_status_auto_16"), QStringLiteral("等待下一测试"));
+        QCOMPARE(labelText(page, "label_imu_screening_status_auto_16"), QStringLiteral("等待下一测试"));
         QCOMPARE(rig.page.run().tickCount(), 0u);
         QCOMPARE(table->item(10, 7)->text(), QString());
         QCOMPARE(table->item(10, 7)->data(Qt::BackgroundRole), QVariant());
@@ -268,7 +235,7 @@ private slots:
         {
             Rig rig(&heard);
             rig.wholeRun();
-            QCOMPARE(text(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
+            QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
             QCOMPARE(sounds.last(), QStringLiteral(":/images/pass.wav"));
             QCOMPARE(rig.page.productionRegister().passed(), 16);
         }
@@ -276,15 +243,15 @@ private slots:
         // the other fifteen stay passed.
         Rig rig(&heard);
         putF(rig.records[2], 42, 1.25f);
-        QCOMPARE(text(&rig.page, "imu_screening_test_total_num"), QStringLiteral("0")); // counts come with a save
+        QCOMPARE(labelText(&rig.page, "imu_screening_test_total_num"), QStringLiteral("0")); // counts come with a save
         rig.wholeRun();
         QStringList expected;
         for (int m = 0; m < 16; ++m)
             expected << QStringLiteral("20261231%1=%2").arg(100 + m).arg(m == 2 ? 0 : 1);
         QCOMPARE(rowsOf(QStringLiteral("imu_select.db")), expected);
-        QCOMPARE(text(&rig.page, "imu_screening_test_total_num"), QStringLiteral("16"));
-        QCOMPARE(text(&rig.page, "imu_screening_test_succssful_num"), QStringLiteral("15"));
-        QCOMPARE(text(&rig.page, "imu_screening_test_failed_num"), QStringLiteral("1"));
+        QCOMPARE(labelText(&rig.page, "imu_screening_test_total_num"), QStringLiteral("16"));
+        QCOMPARE(labelText(&rig.page, "imu_screening_test_succssful_num"), QStringLiteral("15"));
+        QCOMPARE(labelText(&rig.page, "imu_screening_test_failed_num"), QStringLiteral("1"));
         QVERIFY(heard.boxes.isEmpty());
     }
 
@@ -298,7 +265,7 @@ private slots:
         // Passes 100 to 115: the reminder once, at 100, with its sound.
         QCOMPARE(heard.boxes, QStringList{QStringLiteral("提醒|又测好了完整的100个,当前数量:100，请检查!")});
         QCOMPARE(heard.sounds, QStringList{QStringLiteral(":/images/class.wav")});
-        QCOMPARE(text(&rig.page, "imu_screening_test_succssful_num"), QStringLiteral("115"));
+        QCOMPARE(labelText(&rig.page, "imu_screening_test_succssful_num"), QStringLiteral("115"));
     }
 
     void registerThatCannotBeWrittenIsReported()
@@ -312,9 +279,9 @@ private slots:
             heard.boxes.clear();
             rig.wholeRun();
             // The verdict is shown, the failed saves are told, nothing counts as saved.
-            QCOMPARE(text(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
+            QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
             QCOMPARE(heard.boxes.size(), 16);
-            QCOMPARE(text(&rig.page, "imu_screening_test_total_num"), QStringLiteral("0"));
+            QCOMPARE(labelText(&rig.page, "imu_screening_test_total_num"), QStringLiteral("0"));
             QCOMPARE(rig.page.productionRegister().passed(), 0);
         }
         QVERIFY(QDir().rmdir(QStringLiteral("imu_select.db")));
@@ -336,7 +303,7 @@ private slots:
         QVERIFY(told);
         told->close();
         QCOMPARE(rowsOf(QStringLiteral("imu_select.db")).size(), 16);
-        QCOMPARE(text(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
+        QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
         QVERIFY(QFile::remove(QStringLiteral("log")));
     }
 
@@ -349,7 +316,7 @@ private slots:
         }
         rig.wholeRun();
         QCOMPARE(rowsOf(QStringLiteral("imu_select.db")).size(), 8);
-        QCOMPARE(text(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
+        QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
     }
 
     void unsetReferencesOnTheForm()
@@ -385,7 +352,7 @@ private slots:
         portConnectedFlag[0] = 0;
         QSignalSpy sent(&rig.page, &IMU_Screening_Dlg::Send_CMD_LONG_SIGNAL);
         rig.second();
-        QCOMPARE(text(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("请打开串口"));
+        QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("请打开串口"));
         QCOMPARE(rig.page.run().tickCount(), 0u);
         QCOMPARE(sent.size(), 0);
         portConnectedFlag[0] = 1;
@@ -398,7 +365,7 @@ private slots:
         rig.now += 0.001;
         rig.page._ackTimeout_imu_screening_16module();
         QCOMPARE(rig.page.run().tickCount(), 0u);
-        QCOMPARE(text(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("等待下一测试"));
+        QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("等待下一测试"));
     }
 
     void lostPortBoxDoesNotRunTheTimeline()
@@ -453,7 +420,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir work;
+    WorkingFolder work;
     QStringList sounds;
 };
 

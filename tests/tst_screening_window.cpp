@@ -8,15 +8,14 @@
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SimModule.h"
+#include "SqliteFile.h"
 #include "WindowRig.h"
+#include "WorkingFolder.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -26,20 +25,7 @@ constexpr int kBad = 6; // module 7
 
 QStringList rowsOf(const QString &file)
 {
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT sn, result FROM imu_select ORDER BY sn"));
-            while (q.next())
-                rows << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-    return rows;
+    return SqliteFile::registerRows(file, QStringLiteral("imu_select"));
 }
 } // namespace
 
@@ -51,8 +37,7 @@ private slots:
     {
         registerLinkMetaTypes();
         latencySetting = 0;
-        QVERIFY(work.isValid());
-        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY(work.enter());
         sim.reset(new SimModule{115200});
         QVERIFY(sim->start());
         QByteArray bad = SimModule::defaultScreeningRecord(kBad);
@@ -162,7 +147,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir work;
+    WorkingFolder work;
     std::unique_ptr<SimModule> sim;
     std::unique_ptr<MainWindow> window;
 };

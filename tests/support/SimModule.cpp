@@ -414,6 +414,16 @@ void SimModule::startStreamLocked(SimStream kind)
     m_streamDue = 0;
 }
 
+namespace {
+// A record as a module sends it: cut or padded with zeros to its size.
+QByteArray sizedRecord(const QByteArray &record, int size)
+{
+    QByteArray r = record.left(size);
+    r.append(QByteArray(size - r.size(), '\0'));
+    return r;
+}
+} // namespace
+
 uint32_t SimModule::factoryTimeMsLocked() const
 {
     const auto now = Clock::now();
@@ -425,15 +435,13 @@ uint32_t SimModule::factoryTimeMsLocked() const
 void SimModule::setFactory835Record(const QByteArray &payload)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_factory835 = payload.left(kFactory835Size);
-    m_factory835.append(QByteArray(kFactory835Size - m_factory835.size(), '\0'));
+    m_factory835 = sizedRecord(payload, kFactory835Size);
 }
 
 void SimModule::setFactoryK500Record(const QByteArray &payload)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_factoryK500 = payload.left(kFactoryK500Size);
-    m_factoryK500.append(QByteArray(kFactoryK500Size - m_factoryK500.size(), '\0'));
+    m_factoryK500 = sizedRecord(payload, kFactoryK500Size);
 }
 
 void SimModule::setRebootSilence(int silenceMs)
@@ -1348,8 +1356,7 @@ void SimModule::setScreeningRecord(int module, const QByteArray &record124)
 {
     if (module < 0 || module >= kScreeningModules)
         return;
-    QByteArray rec = record124.left(kScreeningRecordSize);
-    rec.append(QByteArray(kScreeningRecordSize - rec.size(), 0));
+    const QByteArray rec = sizedRecord(record124, kScreeningRecordSize);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_screeningRecords[module] = rec;
 }
@@ -1385,8 +1392,7 @@ QByteArray SimModule::screeningPayload(const QVector<QByteArray> &records, const
 {
     QByteArray p(kScreeningFirstRecord + kScreeningModules * kScreeningRecordSize, 0);
     for (int m = 0; m < kScreeningModules && m < records.size(); ++m) {
-        QByteArray rec = records[m].left(kScreeningRecordSize);
-        rec.append(QByteArray(kScreeningRecordSize - rec.size(), 0));
+        QByteArray rec = sizedRecord(records[m], kScreeningRecordSize);
         if (m < firstWords.size())
             put32(rec, 0, firstWords[m]);
         std::memcpy(p.data() + kScreeningFirstRecord + m * kScreeningRecordSize, rec.constData(),

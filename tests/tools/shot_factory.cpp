@@ -9,31 +9,20 @@
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SimBytes.h"
+#include "ShotRig.h"
 #include "SimModule.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <cmath>
 
-namespace {
-void run(QApplication &app, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        app.processEvents(QEventLoop::AllEvents, 20);
-}
+using ShotRig::run;
 
+namespace {
 QByteArray record835(double t)
 {
     QByteArray p(SimModule::kFactory835Size, '\0');
@@ -96,13 +85,11 @@ QByteArray recordK500(double t)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s <out dir>\n", argv[0]);
+    QDir out;
+    if (!ShotRig::outDir(argc, argv, &out))
         return 2;
-    }
-    const QDir out(QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1])));
     QTemporaryDir work;
-    if (!work.isValid() || !QDir::setCurrent(work.path()))
+    if (!ShotRig::enter(work))
         return 1;
     setFactorySoundSink([](const QString &) {});
     registerLinkMetaTypes();
@@ -116,13 +103,7 @@ int main(int argc, char *argv[])
     appSettings()->setValue(QStringLiteral("serial_port/baudrate"), 5);
 
     MainWindow w;
-    w.setWindowTitle(QStringLiteral("泰沃IMU测试上位机"));
-    w.show();
-    auto *ports = w.findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
-    for (int i = 0; i < ports->count(); ++i)
-        if (ports->itemText(i).startsWith(sim.portName() + QLatin1Char(' ')))
-            ports->setCurrentIndex(i);
-    w.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
+    ShotRig::showAndConnect(w, sim.portName());
     run(app, 1500);
 
     QElapsedTimer clock;

@@ -8,37 +8,22 @@
 #include "IMU_Screening_Dlg.h"
 #include "LinkState.h"
 #include "MainWindow.h"
+#include "ShotRig.h"
 #include "SimModule.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextEdit>
 
-namespace {
-void runUntil(QApplication &app, const std::function<bool()> &done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs)
-        app.processEvents(QEventLoop::AllEvents, 20);
-}
-} // namespace
+using ShotRig::runUntil;
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s <out dir>\n", argv[0]);
+    QDir out;
+    if (!ShotRig::outDir(argc, argv, &out))
         return 2;
-    }
-    const QDir out(QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1])));
     QTemporaryDir work; // register and log of this run only
-    if (!work.isValid() || !QDir::setCurrent(work.path()))
+    if (!ShotRig::enter(work))
         return 1;
     registerLinkMetaTypes();
     latencySetting = 0;
@@ -57,13 +42,7 @@ int main(int argc, char *argv[])
     appSettings()->setValue(QStringLiteral("imu_screening/bias2_limit"), QStringLiteral("0.01"));
 
     MainWindow w;
-    w.setWindowTitle(QStringLiteral("泰沃IMU测试上位机"));
-    w.show();
-    auto *ports = w.findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
-    for (int i = 0; i < ports->count(); ++i)
-        if (ports->itemText(i).startsWith(sim.portName() + QLatin1Char(' ')))
-            ports->setCurrentIndex(i);
-    w.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
+    ShotRig::showAndConnect(w, sim.portName());
     runUntil(app, [] { return portConnectedFlag[0].load() == 1; }, 5000);
 
     auto *page = qobject_cast<IMU_Screening_Dlg *>(w.page(10));
