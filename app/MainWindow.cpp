@@ -700,7 +700,9 @@ void MainWindow::wireWorker(WorkerThread *w)
         "(uint32_t,uint32_t,uint32_t,uint32_t,uint32_t,uint32_t,uint16_t,uint8_t,uint8_t,uint8_t)";
     const char *versionText = "(QString,QString,QString,QString,QString,QString,QString,QString,QString,uint8_t)";
     const char *sample = "(float,float,float,float,float,float,float,float,float,float)";
-    const char *magSample = "(float,float,float,float,float,float,float,float,float,float,float,float,float)";
+    // Live values from the link travel as one value per frame.
+    const char *liveSample = "(AhrsSample)";
+    const char *magSample = "(AhrsMagSample)";
     const char *gnss = "(uint32_t,uint32_t,uint32_t,uint8_t,uint8_t,int32_t,int32_t,int32_t,float,float,float,"
                        "float,float,float,float,uint16_t,uint32_t,uint8_t,float,float,float,float)";
     const char *log = "(uint8_t,QString)";
@@ -718,7 +720,7 @@ void MainWindow::wireWorker(WorkerThread *w)
         {m, "signal_file_recoding(QString,int,int,int)", w, "do_file_recording(QString,int,int,int)", false, true},
         {m, longSig, w, longCmd, false, true},
         {m, longSigTimes, w, longTimes, false, true},
-        {w, sig("signal_sendAHRSValue", sample), m_ahrs, sig("displayAHRSValue", sample), false, true},
+        {w, sig("signal_sendAHRSValue", liveSample), m_ahrs, sig("displayAHRSValue", liveSample), false, true},
         {w, sig("signal_sendMavAHRSValue_MAG", magSample), m_ahrs, sig("displayAHRSValue_MAG", magSample), false,
          true},
         {m, "cmd_start(uint32_t)", m_ahrs, "cmd_start(uint32_t)", false, true},
@@ -741,7 +743,7 @@ void MainWindow::wireWorker(WorkerThread *w)
         {m_firmware, longSig, w, longCmd, false, true},
         {m_firmware, "set_usb_to_can_baudrate(uint32_t)", w, "set_usb_to_can_baudrate(uint32_t)", false, true},
         {w, "signal_send_firmware_info()", m_firmware, "rev_send_firmware_info()", false, true},
-        {w, sig("signal_send9IMU", sample), m_nineImu, sig("display9IMU", sample), false, true},
+        {w, sig("signal_send9IMU", liveSample), m_nineImu, sig("display9IMU", liveSample), false, true},
         {m, "cmd_start(uint32_t)", m_nineImu, "cmd_start(uint32_t)", false, true},
         {m_nineImu, longSig, w, longCmd, false, true},
         {w, sig("signal_gps_from_worker", gnss), m_ins, sig("rev_gps_from_worker", gnss), false, true},

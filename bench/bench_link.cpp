@@ -72,7 +72,7 @@ class Consumer : public QObject
 public:
     uint64_t ahrs = 0, board = 0;
 public slots:
-    void onAhrs(float, float, float, float, float, float, float, float, float, float) { ++ahrs; }
+    void onAhrs(AhrsSample) { ++ahrs; }
     void onBoard() { ++board; }
 };
 
@@ -136,10 +136,7 @@ int main(int argc, char **argv)
         auto *worker = new WorkerThread(QString(), 115200);
         worker->moveToThread(&thread);
         Consumer consumer;
-        QObject::connect(worker, SIGNAL(signal_sendAHRSValue(float, float, float, float, float, float, float, float,
-                                                              float, float)),
-                         &consumer,
-                         SLOT(onAhrs(float, float, float, float, float, float, float, float, float, float)),
+        QObject::connect(worker, SIGNAL(signal_sendAHRSValue(AhrsSample)), &consumer, SLOT(onAhrs(AhrsSample)),
                          Qt::UniqueConnection);
         QObject::connect(worker, SIGNAL(signal_send_835e_calib()), &consumer, SLOT(onBoard()), Qt::UniqueConnection);
         thread.start();

@@ -37,6 +37,14 @@ WorkerThread *createWorkerThread(const QString &portName, uint32_t baud)
     // can arrive while a slot waits in a nested event loop, and a deleteLater()
     // made there would run in the slot's next wait, under the slot's feet.
     QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    // Marked at once, from whichever thread emits: the loops of a sequence
+    // that is still running end at their next check and send nothing more.
+    QObject::connect(worker, &WorkerThread::deleteObjAndNewNext, worker, [worker] { worker->markTornDown(); },
+                     Qt::DirectConnection);
+    // The gate lives in this (the GUI) thread, where the live values arrive.
+    auto *flow = new LiveFlow;
+    worker->attachLiveFlow(flow);
+    QObject::connect(worker, &QObject::destroyed, flow, &QObject::deleteLater);
     return worker;
 }
 
@@ -56,6 +64,131 @@ WorkerThread::~WorkerThread()
 bool WorkerThread::portIsOpen() const
 {
     return serialPort && serialPort->isOpen();
+}
+
+bool WorkerThread::waitMs(int ms)
+{
+    if (!delayMs(ms))
+        markTornDown(); // the thread is quitting: no loop may run any more
+    return linkUsable();
+}
+
+// --- live values ------------------------------------------------------------
+
+void WorkerThread::attachLiveFlow(LiveFlow *flow)
+{
+    m_flow = flow->state();
+    auto arrived = [flow](LiveFlow::Kind k) { return [flow, k] { flow->arrived(k); }; };
+    connect(this, &WorkerThread::signal_sendAHRSValue, flow, arrived(LiveFlow::Ahrs), Qt::QueuedConnection);
+    connect(this, &WorkerThread::signal_sendMavAHRSValue_MAG, flow, arrived(LiveFlow::AhrsMag),
+            Qt::QueuedConnection);
+    connect(this, &WorkerThread::signal_send9IMU, flow, arrived(LiveFlow::Nine), Qt::QueuedConnection);
+    connect(this, &WorkerThread::signal_gps_from_worker, flow, arrived(LiveFlow::Gnss), Qt::QueuedConnection);
+    connect(this, &WorkerThread::signal_sendSerialPortData, flow, arrived(LiveFlow::RawIn), Qt::QueuedConnection);
+    connect(this, &WorkerThread::signal_sendWriteToSerialPortData, flow, arrived(LiveFlow::RawOut),
+            Qt::QueuedConnection);
+    connect(flow, &LiveFlow::drained, this, &WorkerThread::flushLive, Qt::QueuedConnection);
+}
+
+void WorkerThread::emitAhrs(const AhrsSample &s)
+{
+    if (m_flow && !LiveFlow::claim(*m_flow, LiveFlow::Ahrs)) {
+        m_heldAhrs = s;
+        m_held[LiveFlow::Ahrs] = true;
+        return;
+    }
+    m_held[LiveFlow::Ahrs] = false; // older than this one
+    emit signal_sendAHRSValue(s);
+}
+
+void WorkerThread::emitAhrsMag(const AhrsMagSample &m)
+{
+    if (m_flow && !LiveFlow::claim(*m_flow, LiveFlow::AhrsMag)) {
+        m_heldMag = m;
+        m_held[LiveFlow::AhrsMag] = true;
+        return;
+    }
+    m_held[LiveFlow::AhrsMag] = false;
+    emit signal_sendMavAHRSValue_MAG(m);
+}
+
+void WorkerThread::emitNine(const AhrsSample &s)
+{
+    if (m_flow && !LiveFlow::claim(*m_flow, LiveFlow::Nine)) {
+        m_heldNine = s;
+        m_held[LiveFlow::Nine] = true;
+        return;
+    }
+    m_held[LiveFlow::Nine] = false;
+    emit signal_send9IMU(s);
+}
+
+void WorkerThread::emitGnss(const GnssInsValues &v)
+{
+    if (m_flow && !LiveFlow::claim(*m_flow, LiveFlow::Gnss)) {
+        m_heldGnss = v;
+        m_held[LiveFlow::Gnss] = true;
+        return;
+    }
+    m_held[LiveFlow::Gnss] = false;
+    emitGnssNow(v);
+}
+
+void WorkerThread::emitGnssNow(const GnssInsValues &v)
+{
+    emit signal_gps_from_worker(v.pps_time_us, v.revc_time_us, v.itow, v.fixtype, v.numSV, v.lat, v.lon, v.alt,
+                                v.vn, v.ve, v.vd, v.gspeed, v.headMot, v.hacc, v.sacc, v.diff_age, v.drtk_itow,
+                                v.drtk_fixtype, v.drtk_heading, v.drtk_heading_std, v.drtk_pitch,
+                                v.drtk_pitch_std);
+}
+
+void WorkerThread::emitRaw(LiveFlow::Kind kind, const QByteArray &bytes)
+{
+    // Raw bytes are never replaced: what waits grows by the new chunk and
+    // leaves as one chunk.
+    QByteArray &held = m_heldRaw[kind == LiveFlow::RawIn ? 0 : 1];
+    if (m_flow && !LiveFlow::claim(*m_flow, kind)) {
+        held += bytes;
+        m_held[kind] = true;
+        return;
+    }
+    QByteArray out = bytes;
+    if (m_held[kind]) {
+        out = held + bytes;
+        held.clear();
+        m_held[kind] = false;
+    }
+    if (kind == LiveFlow::RawIn)
+        emit signal_sendSerialPortData(out);
+    else
+        emit signal_sendWriteToSerialPortData(out);
+}
+
+void WorkerThread::flushLive(int kind)
+{
+    if (kind < 0 || kind >= LiveFlow::KindCount || !m_held[kind] || !m_flow)
+        return;
+    if (!LiveFlow::claim(*m_flow, LiveFlow::Kind(kind)))
+        return;
+    m_held[kind] = false;
+    switch (kind) {
+    case LiveFlow::Ahrs: emit signal_sendAHRSValue(m_heldAhrs); break;
+    case LiveFlow::AhrsMag: emit signal_sendMavAHRSValue_MAG(m_heldMag); break;
+    case LiveFlow::Nine: emit signal_send9IMU(m_heldNine); break;
+    case LiveFlow::Gnss: emitGnssNow(m_heldGnss); break;
+    case LiveFlow::RawIn:
+    case LiveFlow::RawOut: {
+        QByteArray &held = m_heldRaw[kind == LiveFlow::RawIn ? 0 : 1];
+        const QByteArray out = held;
+        held.clear();
+        if (kind == LiveFlow::RawIn)
+            emit signal_sendSerialPortData(out);
+        else
+            emit signal_sendWriteToSerialPortData(out);
+        break;
+    }
+    default: break;
+    }
 }
 
 void WorkerThread::log(uint8_t label, QString logstr)
@@ -179,6 +312,7 @@ void WorkerThread::openSerialConnected()
 
     serialPort = new LinkSerialPort(m_portName, this);
     connect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate);
+    connect(serialPort, &QSerialPort::errorOccurred, this, &WorkerThread::onPortError);
     m_rx.reset();
 
     if (m_baud != 0) {
@@ -203,8 +337,8 @@ void WorkerThread::openSerialConnected()
 
     emit signal_connectIsSuccess(serialPort->isOpen());
 
-    for (int i = 0; i < 10; ++i) {
-        delayMs(20);
+    for (int i = 0; i < 10 && !m_tornDown; ++i) {
+        waitMs(20);
         Send_CMD_LONG(1, 0, 0, 0, 0, 0, 0);
     }
     m_ahrsFrameCount = 0;
@@ -221,10 +355,12 @@ void WorkerThread::_ackTimeout()
         baudProbeIndex = baudProbeIndex >= 9 ? 0 : uint8_t(baudProbeIndex + 1);
         for (int i = 0; i < 10; ++i) {
             Send_CMD_LONG(1, 0, 0, 0, 0, 0, 0);
-            delayMs(10);
+            if (!waitMs(10))
+                return;
         }
         for (int i = 0; i < 20; ++i)
-            delayMs(10);
+            if (!waitMs(10))
+                return;
         return;
     }
     const QString rate = QString::number(serialPort->baudRate());
@@ -254,7 +390,7 @@ void WorkerThread::readDate()
     const QByteArray chunk = serialPort->readAll();
     if (chunk.isEmpty())
         return;
-    emit signal_sendSerialPortData(chunk);
+    emitRaw(LiveFlow::RawIn, chunk);
     feedReceiver(reinterpret_cast<const uint8_t *>(chunk.constData()), size_t(chunk.size()));
     recordChunk(chunk);
 }
@@ -277,8 +413,17 @@ void WorkerThread::recordChunk(const QByteArray &chunk)
     const double now = currentSecs();
     const bool started = recordStartSecs == 0 || now > double(recordStartSecs);
     const bool ended = recordEndSecs != 0 && now >= double(recordEndSecs);
-    if (started && !ended)
-        recordFile->write(chunk);
+    if (started && !ended) {
+        const qint64 written = recordFile->write(chunk);
+        if (written != chunk.size()) {
+            // A full disk or a lost drive: what was written stays in the file,
+            // and the operator learns that the recording has stopped.
+            stopRecordingAfterFailure(QStringLiteral("记录文件写入失败，记录已停止：%1 (%2)，已保存 %3 字节")
+                                          .arg(m_recordPath, recordFile->errorString())
+                                          .arg(recordFile->size()));
+            return;
+        }
+    }
     if (recordEndSecs != 0 && now > double(recordEndSecs)) {
         recordingActive = 0;
         log(LogLabel::RecordEnded, QStringLiteral("1"));
@@ -299,6 +444,7 @@ void WorkerThread::do_file_recording(QString path, int on, int startDelaySecs, i
         delete recordFile;
     }
     recordFile = new QFile(path, this);
+    m_recordPath = path;
     // Unbuffered: every chunk read goes to the file at once, so the file always
     // holds what was received and a crash loses nothing already read.
     if (!recordFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
@@ -319,10 +465,50 @@ void WorkerThread::do_file_recording(QString path, int on, int startDelaySecs, i
 
 // --- sending --------------------------------------------------------------
 
+void WorkerThread::stopRecordingAfterFailure(const QString &why)
+{
+    if (recordFile)
+        recordFile->close();
+    recordingActive = 0;
+    log(LogLabel::RecordFailed, why);
+    log(LogLabel::RecordEnded, QStringLiteral("1"));
+}
+
+void WorkerThread::onPortError(QSerialPort::SerialPortError error)
+{
+    // A vanished device or a hung-up line: the port cannot come back, and
+    // every write to it would fail at once. Keep what it still holds, stop a
+    // recording, close the link and say so.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError && error != QSerialPort::WriteError)
+        return;
+    if (m_portLost || !serialPort)
+        return;
+    m_portLost = true;
+    // Counted like a refused write: the production pages watch this counter
+    // to notice an unplugged adapter.
+    linkErrorCount.fetch_add(1, std::memory_order_relaxed);
+    const QString why = serialPort->errorString();
+    readDate();
+    if (recordingActive.load() == 1 && recordFile && recordFile->isOpen()) {
+        recordFile->close();
+        recordingActive = 0;
+        log(LogLabel::RecordEnded, QStringLiteral("1"));
+    }
+    // Deleted later: this runs inside the port's own signal.
+    LinkSerialPort *port = serialPort;
+    serialPort = nullptr;
+    disconnect(port, nullptr, this, nullptr);
+    port->close();
+    port->deleteLater();
+    log(LogLabel::PortLost, QStringLiteral("串口%1已断开（%2），连接已关闭").arg(m_portName, why));
+}
+
 void WorkerThread::sendFrame(const uint8_t *frame, int size)
 {
+    if (m_tornDown)
+        return;
     const QByteArray bytes(reinterpret_cast<const char *>(frame), size);
-    emit signal_sendWriteToSerialPortData(bytes);
+    emitRaw(LiveFlow::RawOut, bytes);
     if (portIsOpen() && serialPort->write(bytes) == size)
         serialPort->flush();
 }
@@ -349,13 +535,13 @@ void WorkerThread::writeBytes(const uint8_t *data, uint32_t count)
 
 void WorkerThread::writeByte(uint8_t value)
 {
-    if (portIsOpen() && serialPort->write(reinterpret_cast<const char *>(&value), 1) == 1)
+    if (linkUsable() && serialPort->write(reinterpret_cast<const char *>(&value), 1) == 1)
         serialPort->flush();
 }
 
 void WorkerThread::writeByteArray(const QByteArray &bytes)
 {
-    if (portIsOpen())
+    if (linkUsable())
         serialPort->write(bytes);
 }
 
@@ -365,9 +551,10 @@ void WorkerThread::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float cm2, ui
     // Only an acknowledgement that reached board 1's row after the first send
     // counts; one left in the table from an earlier run does not.
     const uint64_t sentAt = imuStatusTable.generation(0);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 10 && linkUsable(); ++i) {
         Send_CMD_LONG(cmd_id, cm1, cm2, cm3, cm4, cm5, cm6);
-        delayMs(500);
+        if (!waitMs(500))
+            return; // port gone or teardown: nothing more goes out
         readDate();
         if (cmd_id != 51000 && cmd_id != 52000)
             continue;
@@ -388,9 +575,10 @@ void WorkerThread::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float cm2, ui
 
 void WorkerThread::Send_QString_times(QString str)
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && linkUsable(); ++i) {
         writeByteArray(str.toLatin1());
-        delayMs(1000);
+        if (!waitMs(1000))
+            return;
     }
 }
 
@@ -417,15 +605,13 @@ void WorkerThread::data_extraction()
         readAhrs(p, n, s);
         if (++m_ahrsFrameCount > 10)
             autoBaudActive = 0;
-        emit signal_sendAHRSValue(s.ax, s.ay, s.az, s.gx, s.gy, s.gz, s.roll, s.pitch, s.yaw, s.temp);
+        emitAhrs(s);
         break;
     }
     case MsgId::AhrsMag: {
         AhrsMagSample m;
         readAhrsMag(p, n, m);
-        const AhrsSample &s = m.s;
-        emit signal_sendMavAHRSValue_MAG(s.ax, s.ay, s.az, s.gx, s.gy, s.gz, s.roll, s.pitch, s.yaw, s.temp, m.mx,
-                                         m.my, m.mz);
+        emitAhrsMag(m);
         break;
     }
     case MsgId::NineAxis: {
@@ -438,7 +624,7 @@ void WorkerThread::data_extraction()
             f.time = readLe<uint32_t>(p);
             std::memcpy(r, f.record[sel], sizeof r);
         });
-        emit signal_send9IMU(r[0], r[1], r[2], r[3], r[4], r[5], 0, 0, 0, r[6]);
+        emitNine(AhrsSample{r[0], r[1], r[2], r[3], r[4], r[5], 0, 0, 0, r[6]});
         break;
     }
     case MsgId::Board46772:
@@ -476,11 +662,7 @@ void WorkerThread::data_extraction()
         GnssInsRecord rec;
         std::memcpy(rec.bytes, p, sizeof rec.bytes);
         gnssInsRecord.write(rec);
-        const GnssInsValues v = readGnssInsValues(rec);
-        emit signal_gps_from_worker(v.pps_time_us, v.revc_time_us, v.itow, v.fixtype, v.numSV, v.lat, v.lon, v.alt,
-                                    v.vn, v.ve, v.vd, v.gspeed, v.headMot, v.hacc, v.sacc, v.diff_age, v.drtk_itow,
-                                    v.drtk_fixtype, v.drtk_heading, v.drtk_heading_std, v.drtk_pitch,
-                                    v.drtk_pitch_std);
+        emitGnss(readGnssInsValues(rec));
         break;
     }
     case MsgId::CalibExport:
