@@ -9,8 +9,10 @@
 // thread keeps up, every value goes through at once, so nothing is thinned
 // more than the pages thin it themselves.
 //
-// The gate half lives in the GUI thread and sees each live signal arrive; the
-// state is shared, so either half may go first at teardown.
+// The gate half lives in the GUI thread. After each pass that emitted live
+// values (a chunk read and decoded, a frame sent) the link posts one call to
+// it, behind the values in the GUI thread's queue: when it runs, they have
+// arrived. The state is shared, so either half may go first at teardown.
 #pragma once
 #include <QObject>
 
@@ -26,6 +28,8 @@ public:
 
     struct State {
         std::array<std::atomic<bool>, KindCount> onItsWay{};
+        // The link keeps a value back: the gate calls for it on arrival.
+        std::array<std::atomic<bool>, KindCount> keptBack{};
     };
 
     // Made in the thread whose event loop delivers the live values (the GUI's).
@@ -40,9 +44,11 @@ public:
 public slots:
     // GUI thread: a value of this kind has arrived.
     void arrived(int kind);
+    // GUI thread: values of the kinds in the mask (bit = kind) have arrived.
+    void arrivedAll(quint32 kinds);
 
 signals:
-    // To the link: the kind may go again; a value kept back can be sent.
+    // To the link, only when it keeps a value of this kind back: it may go now.
     void drained(int kind);
 
 private:

@@ -78,60 +78,84 @@ bool WorkerThread::waitMs(int ms)
 void WorkerThread::attachLiveFlow(LiveFlow *flow)
 {
     m_flow = flow->state();
-    auto arrived = [flow](LiveFlow::Kind k) { return [flow, k] { flow->arrived(k); }; };
-    connect(this, &WorkerThread::signal_sendAHRSValue, flow, arrived(LiveFlow::Ahrs), Qt::QueuedConnection);
-    connect(this, &WorkerThread::signal_sendMavAHRSValue_MAG, flow, arrived(LiveFlow::AhrsMag),
-            Qt::QueuedConnection);
-    connect(this, &WorkerThread::signal_send9IMU, flow, arrived(LiveFlow::Nine), Qt::QueuedConnection);
-    connect(this, &WorkerThread::signal_gps_from_worker, flow, arrived(LiveFlow::Gnss), Qt::QueuedConnection);
-    connect(this, &WorkerThread::signal_sendSerialPortData, flow, arrived(LiveFlow::RawIn), Qt::QueuedConnection);
-    connect(this, &WorkerThread::signal_sendWriteToSerialPortData, flow, arrived(LiveFlow::RawOut),
-            Qt::QueuedConnection);
+    m_flowGate = flow;
     connect(flow, &LiveFlow::drained, this, &WorkerThread::flushLive, Qt::QueuedConnection);
+}
+
+void WorkerThread::postArrivals()
+{
+    // The gate lives as long as this worker (it is deleted after it).
+    if (m_claimed == 0 || !m_flowGate)
+        return;
+    LiveFlow *gate = m_flowGate;
+    const quint32 kinds = m_claimed;
+    m_claimed = 0;
+    QMetaObject::invokeMethod(gate, [gate, kinds] { gate->arrivedAll(kinds); }, Qt::QueuedConnection);
+}
+
+bool WorkerThread::mayEmitLive(LiveFlow::Kind kind)
+{
+    if (!m_flow || LiveFlow::claim(*m_flow, kind)) {
+        dropKeptBack(kind); // older than the value going out now
+        m_claimed |= 1u << kind;
+        return true;
+    }
+    return false;
+}
+
+void WorkerThread::keepBack(LiveFlow::Kind kind)
+{
+    m_held[kind] = true;
+    m_flow->keptBack[kind] = true;
+    // The one on its way may have arrived in the meantime.
+    flushLive(kind);
+}
+
+void WorkerThread::dropKeptBack(LiveFlow::Kind kind)
+{
+    m_held[kind] = false;
+    if (m_flow)
+        m_flow->keptBack[kind] = false;
 }
 
 void WorkerThread::emitAhrs(const AhrsSample &s)
 {
-    if (m_flow && !LiveFlow::claim(*m_flow, LiveFlow::Ahrs)) {
-        m_heldAhrs = s;
-        m_held[LiveFlow::Ahrs] = true;
+    if (mayEmitLive(LiveFlow::Ahrs)) {
+        emit signal_sendAHRSValue(s);
         return;
     }
-    m_held[LiveFlow::Ahrs] = false; // older than this one
-    emit signal_sendAHRSValue(s);
+    m_heldAhrs = s;
+    keepBack(LiveFlow::Ahrs);
 }
 
 void WorkerThread::emitAhrsMag(const AhrsMagSample &m)
 {
-    if (m_flow && !LiveFlow::claim(*m_flow, LiveFlow::AhrsMag)) {
-        m_heldMag = m;
-        m_held[LiveFlow::AhrsMag] = true;
+    if (mayEmitLive(LiveFlow::AhrsMag)) {
+        emit signal_sendMavAHRSValue_MAG(m);
         return;
     }
-    m_held[LiveFlow::AhrsMag] = false;
-    emit signal_sendMavAHRSValue_MAG(m);
+    m_heldMag = m;
+    keepBack(LiveFlow::AhrsMag);
 }
 
 void WorkerThread::emitNine(const AhrsSample &s)
 {
-    if (m_flow && !LiveFlow::claim(*m_flow, LiveFlow::Nine)) {
-        m_heldNine = s;
-        m_held[LiveFlow::Nine] = true;
+    if (mayEmitLive(LiveFlow::Nine)) {
+        emit signal_send9IMU(s);
         return;
     }
-    m_held[LiveFlow::Nine] = false;
-    emit signal_send9IMU(s);
+    m_heldNine = s;
+    keepBack(LiveFlow::Nine);
 }
 
 void WorkerThread::emitGnss(const GnssInsValues &v)
 {
-    if (m_flow && !LiveFlow::claim(*m_flow, LiveFlow::Gnss)) {
-        m_heldGnss = v;
-        m_held[LiveFlow::Gnss] = true;
+    if (mayEmitLive(LiveFlow::Gnss)) {
+        emitGnssNow(v);
         return;
     }
-    m_held[LiveFlow::Gnss] = false;
-    emitGnssNow(v);
+    m_heldGnss = v;
+    keepBack(LiveFlow::Gnss);
 }
 
 void WorkerThread::emitGnssNow(const GnssInsValues &v)
@@ -147,21 +171,20 @@ void WorkerThread::emitRaw(LiveFlow::Kind kind, const QByteArray &bytes)
     // Raw bytes are never replaced: what waits grows by the new chunk and
     // leaves as one chunk.
     QByteArray &held = m_heldRaw[kind == LiveFlow::RawIn ? 0 : 1];
-    if (m_flow && !LiveFlow::claim(*m_flow, kind)) {
+    if (m_held[kind]) {
         held += bytes;
-        m_held[kind] = true;
+        flushLive(kind);
         return;
     }
-    QByteArray out = bytes;
-    if (m_held[kind]) {
-        out = held + bytes;
-        held.clear();
-        m_held[kind] = false;
+    if (mayEmitLive(kind)) {
+        if (kind == LiveFlow::RawIn)
+            emit signal_sendSerialPortData(bytes);
+        else
+            emit signal_sendWriteToSerialPortData(bytes);
+        return;
     }
-    if (kind == LiveFlow::RawIn)
-        emit signal_sendSerialPortData(out);
-    else
-        emit signal_sendWriteToSerialPortData(out);
+    held = bytes;
+    keepBack(kind);
 }
 
 void WorkerThread::flushLive(int kind)
@@ -170,7 +193,12 @@ void WorkerThread::flushLive(int kind)
         return;
     if (!LiveFlow::claim(*m_flow, LiveFlow::Kind(kind)))
         return;
-    m_held[kind] = false;
+    dropKeptBack(LiveFlow::Kind(kind));
+    m_claimed |= 1u << kind;
+    struct PostAfter {
+        WorkerThread *w;
+        ~PostAfter() { w->postArrivals(); }
+    } post{this};
     switch (kind) {
     case LiveFlow::Ahrs: emit signal_sendAHRSValue(m_heldAhrs); break;
     case LiveFlow::AhrsMag: emit signal_sendMavAHRSValue_MAG(m_heldMag); break;
@@ -398,12 +426,14 @@ void WorkerThread::readDate()
 void WorkerThread::feedReceiver(const uint8_t *data, size_t count)
 {
     m_rx.feed(data, count, [this] { data_extraction(); });
+    postArrivals();
 }
 
 void WorkerThread::imu_rx(uchar data)
 {
     if (m_rx.push(data))
         data_extraction();
+    postArrivals();
 }
 
 void WorkerThread::recordChunk(const QByteArray &chunk)
@@ -509,6 +539,7 @@ void WorkerThread::sendFrame(const uint8_t *frame, int size)
         return;
     const QByteArray bytes(reinterpret_cast<const char *>(frame), size);
     emitRaw(LiveFlow::RawOut, bytes);
+    postArrivals();
     if (portIsOpen() && serialPort->write(bytes) == size)
         serialPort->flush();
 }

@@ -137,12 +137,16 @@ private slots:
 
 private:
     void sendFrame(const uint8_t *frame, int size);
+    bool mayEmitLive(LiveFlow::Kind kind);
+    void keepBack(LiveFlow::Kind kind);
+    void dropKeptBack(LiveFlow::Kind kind);
     void emitAhrs(const AhrsSample &s);
     void emitAhrsMag(const AhrsMagSample &m);
     void emitNine(const AhrsSample &s);
     void emitGnss(const GnssInsValues &v);
     void emitRaw(LiveFlow::Kind kind, const QByteArray &bytes);
     void emitGnssNow(const GnssInsValues &v);
+    void postArrivals();
     void stopRecordingAfterFailure(const QString &why);
     void decodeIdentity(const uint8_t *p, size_t n);
     void decodeExport(const uint8_t *p, size_t n, bool calib);
@@ -173,6 +177,8 @@ private:
 
     // Live values kept back while one of their kind is on its way.
     std::shared_ptr<LiveFlow::State> m_flow;
+    LiveFlow *m_flowGate = nullptr;
+    quint32 m_claimed = 0; // kinds emitted since the last call to the gate
     bool m_held[LiveFlow::KindCount] = {};
     AhrsSample m_heldAhrs{};
     AhrsMagSample m_heldMag{};

@@ -40,6 +40,16 @@ SerialPortDlg::SerialPortDlg(QWidget *parent) : QWidget(parent), ui(new Ui::Seri
     m_sendPane.view = ui->textBrowser_SendData;
     m_sendPane.limit = kSendLineLimit;
     m_sendPane.tag = QStringLiteral("串口发送 >>");
+    for (QTextBrowser *pane : {ui->textBrowser_Recive, ui->textBrowser_SendData}) {
+        // Nothing to undo in a read-only log.
+        pane->document()->setUndoRedoEnabled(false);
+        // Hex digits and a fixed caption need no glyph shaping: laying out a
+        // thousand lines a second is then mostly measuring.
+        QFont font = pane->font();
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        pane->setFont(font);
+        pane->document()->setDefaultFont(font);
+    }
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(kRefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &SerialPortDlg::flush);
@@ -118,7 +128,7 @@ void SerialPortDlg::appendLine(Pane &pane, int &lineCount, QString text, bool cl
     }
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
-    pane.pending.append({QTime::currentTime().msecsSinceStartOfDay(), text});
+    pane.pending.append({arrivalMsecs(), text});
     ++lineCount;
     scheduleRefresh();
 }
@@ -161,9 +171,19 @@ void SerialPortDlg::layOut(Pane &pane)
     pane.view->setTextColor(QColor(Qt::red));
 }
 
+int SerialPortDlg::arrivalMsecs()
+{
+    if (m_baseMsecs < 0) {
+        m_baseMsecs = QTime::currentTime().msecsSinceStartOfDay();
+        m_sinceBase.start();
+    }
+    return int((m_baseMsecs + m_sinceBase.elapsed()) % (24 * 3600 * 1000));
+}
+
 void SerialPortDlg::flush()
 {
     m_refresh.stop();
+    m_baseMsecs = -1; // read the wall clock again for the next lines
     layOut(m_recvPane);
     layOut(m_sendPane);
     showTotals();

@@ -7,6 +7,7 @@
 // rewritten, in one pass per refresh (kRefreshMs).
 #pragma once
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -75,6 +76,7 @@ private:
     void layOut(Pane &pane);
     void showTotals();
     void scheduleRefresh();
+    int arrivalMsecs();
 
     Ui::SerialPortDlg *ui;
     std::unique_ptr<LayoutScaler> m_scaler;
@@ -85,6 +87,10 @@ private:
     Pane m_recvPane;
     Pane m_sendPane;
     QTimer m_refresh;
+    // Time of day of a chunk: a monotonic clock from a base read once per
+    // refresh (reading the wall clock's local time looks up the time zone).
+    QElapsedTimer m_sinceBase;
+    int m_baseMsecs = -1;
     uint32_t m_shownReceived = UINT32_MAX;
     uint32_t m_shownSent = UINT32_MAX;
 };
