@@ -281,6 +281,44 @@ private slots:
         QCOMPARE(link.written->size(), before); // not passed to the raw monitor
     }
 
+    // While the receiving thread is busy, a newer live value replaces an older
+    // one not yet delivered: a flood leaves a few values in its queue, the
+    // last one the stream's last. Raw bytes and log lines all arrive.
+    void liveValuesCoalesceWhenBehind()
+    {
+        SimModule sim{921600};
+        QVERIFY(sim.start());
+        LinkUnderTest link(sim.portName(), 921600);
+        QTRY_COMPARE(link.version->size(), 10);
+        link.sync();
+        ThreadSpy ahrs(link.worker, &WorkerThread::signal_sendAHRSValue);
+        const int identityLines = link.logsWith(LogLabel::IdentityLine).size();
+        link.received->clear();
+        QByteArray flood;
+        constexpr int kFrames = 4000;
+        for (int i = 1; i <= kFrames; ++i) {
+            SimAhrsSample a;
+            a.temp = float(i);
+            flood += SimModule::buildFrame(2, SimModule::ahrsPayload(a, false));
+            if (i % 100 == 0) {
+                SimIdentity id;
+                id.softwareVersion = uint32_t(i);
+                flood += SimModule::buildFrame(255, SimModule::identityPayload(id));
+            }
+        }
+        sim.injectRaw(flood);
+        // This thread handles nothing while the link reads and decodes it all.
+        QThread::msleep(1500);
+        link.sync();
+        QTRY_COMPARE_WITH_TIMEOUT(link.bytesReceived().size(), flood.size(), 5000);
+        QTRY_VERIFY(!ahrs.isEmpty() && ahrs.last().at(0).value<AhrsSample>().temp == float(kFrames));
+        QVERIFY2(ahrs.size() <= 4, qPrintable(QString::number(ahrs.size())));
+        QCOMPARE(link.bytesReceived(), flood);
+        QCOMPARE(link.logsWith(LogLabel::IdentityLine).size() - identityLines, kFrames / 100);
+        QCOMPARE(link.version->size(), 10 + kFrames / 100);
+        QCOMPARE(link.version->last().at(0).toUInt(), uint32_t(kFrames));
+    }
+
     // A close in the middle of a repeated send ends the sender: nothing more
     // goes out, not even to the raw monitor.
     void closedDuringAWait()
