@@ -41,10 +41,10 @@ WorkerThread *createWorkerThread(const QString &portName, uint32_t baud)
     // that is still running end at their next check and send nothing more.
     QObject::connect(worker, &WorkerThread::deleteObjAndNewNext, worker, [worker] { worker->markTornDown(); },
                      Qt::DirectConnection);
-    // The gate lives in this (the GUI) thread, where the live values arrive.
-    auto *flow = new LiveFlow;
+    // The gate lives in this (the GUI) thread, where the live values arrive,
+    // and goes with the thread object, after the worker.
+    auto *flow = new LiveFlow(thread);
     worker->attachLiveFlow(flow);
-    QObject::connect(worker, &QObject::destroyed, flow, &QObject::deleteLater);
     return worker;
 }
 
