@@ -537,23 +537,23 @@ void MainWindow::displayVersionByOtherPages(QString text1, QString text2, QStrin
                                             QString text5, QString text6, QString text7, QString text8,
                                             QString text9, uint8_t highlightMask)
 {
-    ui->label_side_software_version->setText(text1);
-    ui->label_side_hardware_version->setText(text2);
-    ui->label_side_board_version->setText(text6);
-    ui->label_side_config_fault_code->setText(text7);
-    ui->label_side_calib_fault_code->setText(text8);
-    ui->label_side_master_slave->setText(text9);
-    ui->label_side_sn_0_sn1->setText(text3 + text4);
-    ui->label_side_sn_2->setText(text5);
+    setLabelText(ui->label_side_software_version, text1);
+    setLabelText(ui->label_side_hardware_version, text2);
+    setLabelText(ui->label_side_board_version, text6);
+    setLabelText(ui->label_side_config_fault_code, text7);
+    setLabelText(ui->label_side_calib_fault_code, text8);
+    setLabelText(ui->label_side_master_slave, text9);
+    setLabelText(ui->label_side_sn_0_sn1, text3 + text4);
+    setLabelText(ui->label_side_sn_2, text5);
     QLabel *const flagged[] = {ui->label_side_software_version, ui->label_side_hardware_version,
                                ui->label_side_board_version, ui->label_side_config_fault_code,
                                ui->label_side_calib_fault_code};
     for (int bit = 0; bit < 5; ++bit)
-        flagged[bit]->setStyleSheet((highlightMask >> bit) & 1 ? QStringLiteral("background-color:red")
+        setLabelStyle(flagged[bit], (highlightMask >> bit) & 1 ? QStringLiteral("background-color:red")
                                                                : QStringLiteral("color:blue"));
-    ui->label_side_master_slave->setStyleSheet(QStringLiteral("color:blue"));
-    ui->label_side_sn_0_sn1->setStyleSheet(QStringLiteral("color:blue"));
-    ui->label_side_sn_2->setStyleSheet(QStringLiteral("color:blue"));
+    setLabelStyle(ui->label_side_master_slave, QStringLiteral("color:blue"));
+    setLabelStyle(ui->label_side_sn_0_sn1, QStringLiteral("color:blue"));
+    setLabelStyle(ui->label_side_sn_2, QStringLiteral("color:blue"));
 }
 
 void MainWindow::resetIdentityLabels()
