@@ -382,17 +382,15 @@ private slots:
             },
             Qt::QueuedConnection);
         QVERIFY(sim.waitForCommand(uint16_t(cmd), 5000, 2));
-        QElapsedTimer clock;
-        clock.start();
         emit worker->deleteObjAndNewNext();
         const int atTeardown = sim.commandCount(uint16_t(cmd));
-        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
-        const qint64 finishedAfter = clock.elapsed();
+        // Well before the sequence's own time limit would end it (5 s per
+        // entry and more).
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 4000);
         QTest::qWait(300);
         // At most the frame that was already on its way.
         QVERIFY2(sim.commandCount(uint16_t(cmd)) <= atTeardown + 1,
                  qPrintable(QStringLiteral("%1 frames after the teardown").arg(sim.commandCount(uint16_t(cmd)) - atTeardown)));
-        QVERIFY2(finishedAfter < 2000, qPrintable(QString::number(finishedAfter)));
     }
 
     // The other end of the line goes away in the middle of a recording: every

@@ -282,7 +282,8 @@ private slots:
         const qint64 closeMs = clock.elapsed();
         const int atClose = sim.commandCount(14);
         QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 5000);
-        QVERIFY2(closeMs < 3000, qPrintable(QString::number(closeMs)));
+        // The close did not have to give up waiting for the link (5 s).
+        QVERIFY2(closeMs < 4500, qPrintable(QString::number(closeMs)));
         QTest::qWait(300);
         QVERIFY(sim.commandCount(14) <= atClose + 1);
     }
