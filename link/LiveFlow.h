@@ -2,17 +2,18 @@
 // samples, the raw traffic) from piling up in the GUI thread's queue.
 //
 // The link emits them from its own thread at the frame rate; each emission is
-// one queued event per receiver. When the GUI thread falls behind, a LiveFlow
-// lets only one emission of each kind be on its way: the link keeps the next
-// value back and replaces it by newer ones (raw bytes are appended instead, so
-// none is lost) until the GUI thread has taken the one before. While the GUI
-// thread keeps up, every value goes through at once, so nothing is thinned
-// more than the pages thin it themselves.
+// one queued event per receiver. A LiveFlow lets at most kMaxOnItsWay values
+// of each kind be on their way to the GUI thread: beyond that the link keeps
+// the next value back and replaces it by newer ones (raw bytes are appended
+// instead, so none is lost) until the GUI thread has taken the ones before.
+// While the GUI thread keeps up, every value goes through at once, so nothing
+// is thinned more than the pages thin it themselves.
 //
-// The gate half lives in the GUI thread. After each pass that emitted live
-// values (a chunk read and decoded, a frame sent) the link posts one call to
-// it, behind the values in the GUI thread's queue: when it runs, they have
-// arrived. The state is shared, so either half may go first at teardown.
+// The gate half lives in the GUI thread. Now and then (every kAckEvery values
+// of a kind, and at once when a value is kept back) the link posts one call to
+// it, behind the values it covers in the GUI thread's queue: when it runs,
+// they have arrived. The state is shared, so either half may go first at
+// teardown.
 #pragma once
 #include <QObject>
 
@@ -25,9 +26,11 @@ class LiveFlow : public QObject
     Q_OBJECT
 public:
     enum Kind { Ahrs, AhrsMag, Nine, Gnss, RawIn, RawOut, KindCount };
+    static constexpr int kMaxOnItsWay = 8;
+    static constexpr int kAckEvery = 4;
 
     struct State {
-        std::array<std::atomic<bool>, KindCount> onItsWay{};
+        std::array<std::atomic<int>, KindCount> onItsWay{};
         // The link keeps a value back: the gate calls for it on arrival.
         std::array<std::atomic<bool>, KindCount> keptBack{};
     };
@@ -37,15 +40,30 @@ public:
 
     std::shared_ptr<State> state() const { return m_state; }
 
-    // Link thread: true when a value of this kind may be emitted now (it is
-    // then on its way); false while the previous one has not arrived.
-    static bool claim(State &state, Kind kind) { return !state.onItsWay[kind].exchange(true); }
+    // Link thread (the only one that claims): true when a value of this kind
+    // may be emitted now (it is then on its way); false while kMaxOnItsWay
+    // have not arrived yet.
+    static bool claim(State &state, Kind kind)
+    {
+        if (state.onItsWay[kind].load() >= kMaxOnItsWay)
+            return false;
+        ++state.onItsWay[kind];
+        return true;
+    }
+    // The link's count of values per kind, eight bits each, for arrivedAll.
+    static quint64 pack(const std::array<int, KindCount> &counts)
+    {
+        quint64 packed = 0;
+        for (int k = 0; k < KindCount; ++k)
+            packed |= quint64(counts[k] & 0xFF) << (8 * k);
+        return packed;
+    }
 
 public slots:
-    // GUI thread: a value of this kind has arrived.
-    void arrived(int kind);
-    // GUI thread: values of the kinds in the mask (bit = kind) have arrived.
-    void arrivedAll(quint32 kinds);
+    // GUI thread: `count` values of this kind have arrived.
+    void arrived(int kind, int count = 1);
+    // GUI thread: the values counted in `packed` (see pack) have arrived.
+    void arrivedAll(quint64 packed);
 
 signals:
     // To the link, only when it keeps a value of this kind back: it may go now.

@@ -82,22 +82,31 @@ void WorkerThread::attachLiveFlow(LiveFlow *flow)
     connect(flow, &LiveFlow::drained, this, &WorkerThread::flushLive, Qt::QueuedConnection);
 }
 
-void WorkerThread::postArrivals()
+void WorkerThread::postArrivals(bool now)
 {
     // The gate lives as long as this worker (it is deleted after it).
-    if (m_claimed == 0 || !m_flowGate)
+    if (!m_flowGate)
+        return;
+    int most = 0;
+    for (int n : m_unacked)
+        most = std::max(most, n);
+    // Values not yet covered never hold anything back while fewer than the
+    // flow allows on their way: the call to the gate can wait for a few more.
+    if (most == 0 || (!now && most < LiveFlow::kAckEvery))
         return;
     LiveFlow *gate = m_flowGate;
-    const quint32 kinds = m_claimed;
-    m_claimed = 0;
-    QMetaObject::invokeMethod(gate, [gate, kinds] { gate->arrivedAll(kinds); }, Qt::QueuedConnection);
+    const quint64 counts = LiveFlow::pack(m_unacked);
+    m_unacked.fill(0);
+    QMetaObject::invokeMethod(gate, [gate, counts] { gate->arrivedAll(counts); }, Qt::QueuedConnection);
 }
 
 bool WorkerThread::mayEmitLive(LiveFlow::Kind kind)
 {
-    if (!m_flow || LiveFlow::claim(*m_flow, kind)) {
+    if (!m_flow)
+        return true;
+    if (LiveFlow::claim(*m_flow, kind)) {
         dropKeptBack(kind); // older than the value going out now
-        m_claimed |= 1u << kind;
+        ++m_unacked[kind];
         return true;
     }
     return false;
@@ -107,7 +116,9 @@ void WorkerThread::keepBack(LiveFlow::Kind kind)
 {
     m_held[kind] = true;
     m_flow->keptBack[kind] = true;
-    // The one on its way may have arrived in the meantime.
+    // Everything on its way is now covered by a call to the gate, and the
+    // ones before may have arrived in the meantime.
+    postArrivals(true);
     flushLive(kind);
 }
 
@@ -194,10 +205,10 @@ void WorkerThread::flushLive(int kind)
     if (!LiveFlow::claim(*m_flow, LiveFlow::Kind(kind)))
         return;
     dropKeptBack(LiveFlow::Kind(kind));
-    m_claimed |= 1u << kind;
+    ++m_unacked[kind];
     struct PostAfter {
         WorkerThread *w;
-        ~PostAfter() { w->postArrivals(); }
+        ~PostAfter() { w->postArrivals(false); }
     } post{this};
     switch (kind) {
     case LiveFlow::Ahrs: emit signal_sendAHRSValue(m_heldAhrs); break;
@@ -426,14 +437,14 @@ void WorkerThread::readDate()
 void WorkerThread::feedReceiver(const uint8_t *data, size_t count)
 {
     m_rx.feed(data, count, [this] { data_extraction(); });
-    postArrivals();
+    postArrivals(false);
 }
 
 void WorkerThread::imu_rx(uchar data)
 {
     if (m_rx.push(data))
         data_extraction();
-    postArrivals();
+    postArrivals(false);
 }
 
 void WorkerThread::recordChunk(const QByteArray &chunk)
@@ -539,7 +550,7 @@ void WorkerThread::sendFrame(const uint8_t *frame, int size)
         return;
     const QByteArray bytes(reinterpret_cast<const char *>(frame), size);
     emitRaw(LiveFlow::RawOut, bytes);
-    postArrivals();
+    postArrivals(false);
     if (portIsOpen() && serialPort->write(bytes) == size)
         serialPort->flush();
 }

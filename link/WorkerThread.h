@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -146,7 +147,7 @@ private:
     void emitGnss(const GnssInsValues &v);
     void emitRaw(LiveFlow::Kind kind, const QByteArray &bytes);
     void emitGnssNow(const GnssInsValues &v);
-    void postArrivals();
+    void postArrivals(bool now);
     void stopRecordingAfterFailure(const QString &why);
     void decodeIdentity(const uint8_t *p, size_t n);
     void decodeExport(const uint8_t *p, size_t n, bool calib);
@@ -178,7 +179,8 @@ private:
     // Live values kept back while one of their kind is on its way.
     std::shared_ptr<LiveFlow::State> m_flow;
     LiveFlow *m_flowGate = nullptr;
-    quint32 m_claimed = 0; // kinds emitted since the last call to the gate
+    // Values emitted per kind since the last call to the gate.
+    std::array<int, LiveFlow::KindCount> m_unacked{};
     bool m_held[LiveFlow::KindCount] = {};
     AhrsSample m_heldAhrs{};
     AhrsMagSample m_heldMag{};

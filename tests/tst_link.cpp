@@ -312,7 +312,8 @@ private slots:
         link.sync();
         QTRY_COMPARE_WITH_TIMEOUT(link.bytesReceived().size(), flood.size(), 5000);
         QTRY_VERIFY(!ahrs.isEmpty() && ahrs.last().at(0).value<AhrsSample>().temp == float(kFrames));
-        QVERIFY2(ahrs.size() <= 4, qPrintable(QString::number(ahrs.size())));
+        // What was on its way, and the newest.
+        QVERIFY2(ahrs.size() <= LiveFlow::kMaxOnItsWay + 1, qPrintable(QString::number(ahrs.size())));
         QCOMPARE(link.bytesReceived(), flood);
         QCOMPARE(link.logsWith(LogLabel::IdentityLine).size() - identityLines, kFrames / 100);
         QCOMPARE(link.version->size(), 10 + kFrames / 100);
