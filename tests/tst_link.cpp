@@ -502,8 +502,10 @@ private slots:
         QVERIFY(sim->start());
         LinkUnderTest link(sim->portName(), 115200);
         QTRY_COMPARE(link.version->size(), 10);
-        sim.reset(); // the other end goes away: every write now fails
+        // The other end goes away: the lost line, or the writes that fail on
+        // it, are counted (the production pages watch the counter).
         const uint32_t before = linkErrorCount;
+        sim.reset();
         for (int i = 0; i < 5; ++i) {
             link.run([w = link.worker] { w->Send_CMD_LONG(1, 0, 0, 0, 0, 0, 0); });
             QTest::qWait(50);
