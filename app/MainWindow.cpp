@@ -41,6 +41,8 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSemaphore>
+#include <QSerialPortInfo>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -75,6 +77,23 @@ bool recordLabelShownOn(int page)
 {
     return page == 0 || page == 7 || page == 8 || page == kStationPage;
 }
+
+// Identity frames come many times a second: a label is touched only when what
+// it shows changes, so an unchanged identity costs no relayout or restyle.
+void setLabelText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void setLabelStyle(QLabel *label, const QString &sheet)
+{
+    if (label->styleSheet() != sheet)
+        label->setStyleSheet(sheet);
+}
+
+// How long the window's close waits for the link's thread to finish.
+constexpr unsigned long kLinkShutdownMs = 5000;
 
 } // namespace
 
@@ -185,7 +204,11 @@ void MainWindow::setupControls()
     ui->comboBox_baud->setMaxVisibleItems(35);
     ui->comboBox_baud->setView(new QListView(ui->comboBox_baud));
     ui->comboBox_baud->setItemDelegate(new QItemDelegate(ui->comboBox_baud));
-    const int storedBaud = appSettings()->value(QLatin1String(kBaudKey), 5).toInt();
+    int storedBaud = appSettings()->value(QLatin1String(kBaudKey), 5).toInt();
+    // A stored index the list does not have would leave the selector blank
+    // and connect as "AUTO": fall back to 115200.
+    if (storedBaud < 0 || storedBaud >= ui->comboBox_baud->count())
+        storedBaud = 5;
     // The custom list is still empty here, so selecting "Custom" copies nothing.
     ui->comboBox_baud->setCurrentIndex(storedBaud);
     m_baudValidator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[1-9][0-9]*$")), this);
@@ -302,8 +325,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->comboBox_serial && event->type() == QEvent::Enter) {
         if (portConnectedFlag[0].load() == 0) {
+            // The list is brought up to date; the operator's choice stays.
+            const QString chosen = ui->comboBox_serial->currentText();
             ui->comboBox_serial->clear();
             fillSerialPortCombo();
+            const int again = ui->comboBox_serial->findText(chosen);
+            if (!chosen.isEmpty() && again >= 0)
+                ui->comboBox_serial->setCurrentIndex(again);
         }
         return QMainWindow::eventFilter(watched, event);
     }
@@ -444,6 +472,7 @@ void MainWindow::connectIsOk(bool value)
     if (!value) {
         // Otherwise the operator sees nothing happen at all.
         ui->label_baud->setText(QStringLiteral("串口打开失败：") + currentPortName);
+        notifyOperator(QStringLiteral("串口%1打开失败，请检查设备是否已连接").arg(currentPortName));
         return;
     }
     ui->label_connected_status->setPixmap(QPixmap(QStringLiteral(":/images/is_ok.png")));
@@ -463,53 +492,51 @@ void MainWindow::displayVersionValue(uint32_t softwareVersion, uint32_t hardware
                                      uint32_t snWord1, uint32_t snWord2, uint32_t boardVersionWord, uint16_t model,
                                      uint8_t configFaultCode, uint8_t calibFaultCode, uint8_t masterSlave)
 {
-    ui->label_side_software_version->setText(QString::number(softwareVersion));
-    ui->label_side_hardware_version->setText(QString::number(hardwareVersion));
+    setLabelText(ui->label_side_software_version, QString::number(softwareVersion));
+    setLabelText(ui->label_side_hardware_version, QString::number(hardwareVersion));
     if (masterSlave == 0)
-        ui->label_side_master_slave->setText(QStringLiteral("从机"));
+        setLabelText(ui->label_side_master_slave, QStringLiteral("从机"));
     else if (masterSlave == 1)
-        ui->label_side_master_slave->setText(QStringLiteral("主机"));
-    qDebug() << snWord0;
-    qDebug() << snWord1;
-    qDebug() << snWord2;
+        setLabelText(ui->label_side_master_slave, QStringLiteral("主机"));
     deviceSnText = IdentityText::serialNumberText(snWord0, snWord1, snWord2);
-    ui->label_side_sn_0_sn1->setText(IdentityText::serialWordText(snWord0) + IdentityText::serialWordText(snWord1));
-    ui->label_side_sn_2->setText(IdentityText::serialWordText(snWord2));
-    ui->label_side_board_version->setText(IdentityText::boardVersionText(model, boardVersionWord));
+    setLabelText(ui->label_side_sn_0_sn1,
+                 IdentityText::serialWordText(snWord0) + IdentityText::serialWordText(snWord1));
+    setLabelText(ui->label_side_sn_2, IdentityText::serialWordText(snWord2));
+    setLabelText(ui->label_side_board_version, IdentityText::boardVersionText(model, boardVersionWord));
     if (boardVersionWord == IdentityText::kBootloaderMark) {
-        ui->label_side_software_version->setStyleSheet(QStringLiteral("background-color:green"));
-        ui->label_side_hardware_version->setStyleSheet(QStringLiteral("background-color:yellow"));
-        ui->label_side_board_version->setStyleSheet(QStringLiteral("background-color:red"));
+        setLabelStyle(ui->label_side_software_version, QStringLiteral("background-color:green"));
+        setLabelStyle(ui->label_side_hardware_version, QStringLiteral("background-color:yellow"));
+        setLabelStyle(ui->label_side_board_version, QStringLiteral("background-color:red"));
     } else {
-        ui->label_side_software_version->setStyleSheet(QStringLiteral("color:blue"));
-        ui->label_side_hardware_version->setStyleSheet(QStringLiteral("color:blue"));
-        ui->label_side_board_version->setStyleSheet(QStringLiteral("color:blue"));
+        setLabelStyle(ui->label_side_software_version, QStringLiteral("color:blue"));
+        setLabelStyle(ui->label_side_hardware_version, QStringLiteral("color:blue"));
+        setLabelStyle(ui->label_side_board_version, QStringLiteral("color:blue"));
     }
-    ui->label_side_config_fault_code->setText(QString::number(configFaultCode));
-    ui->label_side_calib_fault_code->setText(QString::number(calibFaultCode));
+    setLabelText(ui->label_side_config_fault_code, QString::number(configFaultCode));
+    setLabelText(ui->label_side_calib_fault_code, QString::number(calibFaultCode));
 }
 
 void MainWindow::displayVersionByOtherPages(QString text1, QString text2, QString text3, QString text4,
                                             QString text5, QString text6, QString text7, QString text8,
                                             QString text9, uint8_t highlightMask)
 {
-    ui->label_side_software_version->setText(text1);
-    ui->label_side_hardware_version->setText(text2);
-    ui->label_side_board_version->setText(text6);
-    ui->label_side_config_fault_code->setText(text7);
-    ui->label_side_calib_fault_code->setText(text8);
-    ui->label_side_master_slave->setText(text9);
-    ui->label_side_sn_0_sn1->setText(text3 + text4);
-    ui->label_side_sn_2->setText(text5);
+    setLabelText(ui->label_side_software_version, text1);
+    setLabelText(ui->label_side_hardware_version, text2);
+    setLabelText(ui->label_side_board_version, text6);
+    setLabelText(ui->label_side_config_fault_code, text7);
+    setLabelText(ui->label_side_calib_fault_code, text8);
+    setLabelText(ui->label_side_master_slave, text9);
+    setLabelText(ui->label_side_sn_0_sn1, text3 + text4);
+    setLabelText(ui->label_side_sn_2, text5);
     QLabel *const flagged[] = {ui->label_side_software_version, ui->label_side_hardware_version,
                                ui->label_side_board_version, ui->label_side_config_fault_code,
                                ui->label_side_calib_fault_code};
     for (int bit = 0; bit < 5; ++bit)
-        flagged[bit]->setStyleSheet((highlightMask >> bit) & 1 ? QStringLiteral("background-color:red")
+        setLabelStyle(flagged[bit], (highlightMask >> bit) & 1 ? QStringLiteral("background-color:red")
                                                                : QStringLiteral("color:blue"));
-    ui->label_side_master_slave->setStyleSheet(QStringLiteral("color:blue"));
-    ui->label_side_sn_0_sn1->setStyleSheet(QStringLiteral("color:blue"));
-    ui->label_side_sn_2->setStyleSheet(QStringLiteral("color:blue"));
+    setLabelStyle(ui->label_side_master_slave, QStringLiteral("color:blue"));
+    setLabelStyle(ui->label_side_sn_0_sn1, QStringLiteral("color:blue"));
+    setLabelStyle(ui->label_side_sn_2, QStringLiteral("color:blue"));
 }
 
 void MainWindow::resetIdentityLabels()
@@ -538,8 +565,16 @@ void MainWindow::rev_log_from_worker(uint8_t label, QString text)
         stopRecording();
         break;
     case 43:
-        // The record file could not be opened; label 41 follows and resets the label.
+        // The record file could not be opened or written; label 41 follows and
+        // resets the record control.
         ui->label_baud->setText(text);
+        notifyOperator(text);
+        break;
+    case 44:
+        // The port failed or hung up and the link has closed it (a recording
+        // was stopped first, label 41): back to disconnected, and say why.
+        disconnectLink();
+        notifyOperator(text);
         break;
     default:
         break;
@@ -585,21 +620,37 @@ void MainWindow::shutDownLink()
         return;
     if (thread->isRunning()) {
         // Read what is still pending, write it to the record file, close the
-        // file and the port, all in the link's thread and before we go on.
+        // file and the port, all in the link's thread and before we go on;
+        // bounded, so that a link stuck in a write cannot hold the close.
         WorkerThread *w = worker.data();
+        auto done = std::make_shared<QSemaphore>();
         QMetaObject::invokeMethod(
             w,
-            [w] {
+            [w, done] {
                 w->readDate();
                 w->do_file_recording(QString(), 0, 0, 0);
                 w->closePort();
+                done->release();
             },
-            Qt::BlockingQueuedConnection);
+            Qt::QueuedConnection);
+        if (!done->tryAcquire(1, int(kLinkShutdownMs)))
+            qCritical().noquote() << QStringLiteral("串口线程未在%1毫秒内关闭串口").arg(kLinkShutdownMs);
     }
     recordingActive = 0;
-    // The worker deletes itself as its thread finishes.
+    // The worker deletes itself as its thread finishes; a sequence still
+    // running in it ends at its next wait.
     emit worker->deleteObjAndNewNext();
-    thread->wait(3000);
+    if (!thread->wait(kLinkShutdownMs))
+        qCritical().noquote() << QStringLiteral("串口线程未在%1毫秒内结束").arg(kLinkShutdownMs);
+}
+
+void MainWindow::notifyOperator(const QString &text)
+{
+    // Not modal to the program: the link and the other pages go on meanwhile.
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void MainWindow::paintEvent(QPaintEvent *)
@@ -668,7 +719,9 @@ void MainWindow::wireWorker(WorkerThread *w)
         "(uint32_t,uint32_t,uint32_t,uint32_t,uint32_t,uint32_t,uint16_t,uint8_t,uint8_t,uint8_t)";
     const char *versionText = "(QString,QString,QString,QString,QString,QString,QString,QString,QString,uint8_t)";
     const char *sample = "(float,float,float,float,float,float,float,float,float,float)";
-    const char *magSample = "(float,float,float,float,float,float,float,float,float,float,float,float,float)";
+    // Live values from the link travel as one value per frame.
+    const char *liveSample = "(AhrsSample)";
+    const char *magSample = "(AhrsMagSample)";
     const char *gnss = "(uint32_t,uint32_t,uint32_t,uint8_t,uint8_t,int32_t,int32_t,int32_t,float,float,float,"
                        "float,float,float,float,uint16_t,uint32_t,uint8_t,float,float,float,float)";
     const char *log = "(uint8_t,QString)";
@@ -686,7 +739,7 @@ void MainWindow::wireWorker(WorkerThread *w)
         {m, "signal_file_recoding(QString,int,int,int)", w, "do_file_recording(QString,int,int,int)", false, true},
         {m, longSig, w, longCmd, false, true},
         {m, longSigTimes, w, longTimes, false, true},
-        {w, sig("signal_sendAHRSValue", sample), m_ahrs, sig("displayAHRSValue", sample), false, true},
+        {w, sig("signal_sendAHRSValue", liveSample), m_ahrs, sig("displayAHRSValue", liveSample), false, true},
         {w, sig("signal_sendMavAHRSValue_MAG", magSample), m_ahrs, sig("displayAHRSValue_MAG", magSample), false,
          true},
         {m, "cmd_start(uint32_t)", m_ahrs, "cmd_start(uint32_t)", false, true},
@@ -709,7 +762,7 @@ void MainWindow::wireWorker(WorkerThread *w)
         {m_firmware, longSig, w, longCmd, false, true},
         {m_firmware, "set_usb_to_can_baudrate(uint32_t)", w, "set_usb_to_can_baudrate(uint32_t)", false, true},
         {w, "signal_send_firmware_info()", m_firmware, "rev_send_firmware_info()", false, true},
-        {w, sig("signal_send9IMU", sample), m_nineImu, sig("display9IMU", sample), false, true},
+        {w, sig("signal_send9IMU", liveSample), m_nineImu, sig("display9IMU", liveSample), false, true},
         {m, "cmd_start(uint32_t)", m_nineImu, "cmd_start(uint32_t)", false, true},
         {m_nineImu, longSig, w, longCmd, false, true},
         {w, sig("signal_gps_from_worker", gnss), m_ins, sig("rev_gps_from_worker", gnss), false, true},

@@ -104,6 +104,8 @@ private:
     // Ends the link for good when the program closes: pending bytes are read
     // and recorded, the file closed, the port closed and the thread stopped.
     void shutDownLink();
+    // A box that tells the operator of a fault without stopping the program.
+    void notifyOperator(const QString &text);
 
     Ui::MainWindow *ui;
     WorkerThread *m_analyzeThread = nullptr;

@@ -29,6 +29,7 @@ constexpr size_t kStreamBytes = size_t(64) << 20;
 struct Stream {
     std::vector<uint8_t> bytes;
     uint64_t frames = 0, corrupt = 0, ahrs = 0, board = 0;
+    float lastAhrsPitch = -1; // the value of the last good AHRS frame
 };
 
 // Message 2 and 46772 frames, twenty AHRS frames per board frame, every
@@ -53,6 +54,8 @@ Stream makeStream()
             ++s.corrupt;
         } else {
             ++(isBoard ? s.board : s.ahrs);
+            if (!isBoard)
+                s.lastAhrsPitch = v; // bytes 4..7 of message 2 carry the pitch
         }
         s.bytes.insert(s.bytes.end(), frame.begin(), frame.begin() + long(n));
         ++s.frames;
@@ -71,8 +74,13 @@ class Consumer : public QObject
     Q_OBJECT
 public:
     uint64_t ahrs = 0, board = 0;
+    float lastPitch = -1;
 public slots:
-    void onAhrs(float, float, float, float, float, float, float, float, float, float) { ++ahrs; }
+    void onAhrs(AhrsSample a)
+    {
+        ++ahrs;
+        lastPitch = a.pitch;
+    }
     void onBoard() { ++board; }
 };
 
@@ -87,6 +95,13 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(m));
     });
 
+    int failures = 0;
+    auto check = [&failures](bool ok, const char *what) {
+        if (!ok) {
+            std::printf("WRONG: %s\n", what);
+            ++failures;
+        }
+    };
     const Stream s = makeStream();
     const size_t n = s.bytes.size();
     std::printf("stream: %.1f MiB, %llu frames (%llu message 2, %llu message 46772, %llu corrupt)\n",
@@ -129,21 +144,26 @@ int main(int argc, char **argv)
                 mbPerSec(n, rxNs), 100.0 * double(crcNs) / double(rxNs), (unsigned long long)good, bad.load());
     std::printf("receiver alone (byte pushes): %8.0f MB/s  (%llu good)\n", mbPerSec(n, rxByteNs),
                 (unsigned long long)goodBytewise);
+    check(good == s.ahrs + s.board, "bulk receiver: good frames differ from the stream's");
+    check(bad.load() == s.corrupt, "bulk receiver: rejected frames differ from the corrupt ones");
+    check(goodBytewise == good, "byte-wise receiver: good frames differ from the bulk receiver's");
 
     // With decoding, in a link thread, signals queued to this (GUI) thread.
     {
         QThread thread;
         auto *worker = new WorkerThread(QString(), 115200);
+        // The live values pass the gate as in the program: when this thread
+        // falls behind, newer AHRS values replace older ones.
+        LiveFlow flow;
+        worker->attachLiveFlow(&flow);
         worker->moveToThread(&thread);
         Consumer consumer;
-        QObject::connect(worker, SIGNAL(signal_sendAHRSValue(float, float, float, float, float, float, float, float,
-                                                              float, float)),
-                         &consumer,
-                         SLOT(onAhrs(float, float, float, float, float, float, float, float, float, float)),
+        QObject::connect(worker, SIGNAL(signal_sendAHRSValue(AhrsSample)), &consumer, SLOT(onAhrs(AhrsSample)),
                          Qt::UniqueConnection);
         QObject::connect(worker, SIGNAL(signal_send_835e_calib()), &consumer, SLOT(onBoard()), Qt::UniqueConnection);
         thread.start();
-        qint64 linkNs = 0;
+        // Written by the link's thread, read here once it says it is done.
+        std::atomic<qint64> linkNs{-1};
         QElapsedTimer wall;
         wall.start();
         QMetaObject::invokeMethod(
@@ -156,11 +176,19 @@ int main(int argc, char **argv)
                 linkNs = c.nsecsElapsed();
             },
             Qt::QueuedConnection);
-        while (consumer.ahrs + consumer.board < s.ahrs + s.board && wall.elapsed() < 120000)
+        auto done = [&] {
+            return linkNs.load() >= 0 && consumer.board == s.board && consumer.lastPitch == s.lastAhrsPitch;
+        };
+        while (!done() && wall.elapsed() < 120000)
             app.processEvents(QEventLoop::AllEvents, 50);
         const qint64 allNs = wall.nsecsElapsed();
+        check(linkNs.load() > 0, "the link's thread did not finish the stream");
+        check(consumer.board == s.board, "board signals: not one per board frame");
+        check(consumer.ahrs >= 1 && consumer.ahrs <= s.ahrs, "AHRS values: none, or more than frames");
+        check(consumer.lastPitch == s.lastAhrsPitch, "the last AHRS value delivered is not the stream's last");
         const double frames = double(s.frames - s.corrupt);
-        std::printf("receiver + decoding (link thread):      %9.0f frames/s\n", frames / (double(linkNs) / 1e9));
+        std::printf("receiver + decoding (link thread):      %9.0f frames/s\n",
+                    frames / (double(std::max<qint64>(1, linkNs.load())) / 1e9));
         std::printf("  delivered to the GUI thread, overall: %9.0f frames/s (%llu AHRS, %llu board signals)\n",
                     frames / (double(allNs) / 1e9), (unsigned long long)consumer.ahrs,
                     (unsigned long long)consumer.board);
@@ -210,15 +238,17 @@ int main(int argc, char **argv)
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         const bool same = f.readAll() == block;
+        check(received - before >= n, "recording: the link did not read every byte sent");
         std::printf("recording 64 MiB through the port: %.0f MB/s, \".dat\" %s the bytes received\n",
                     mbPerSec(n, recNs), same ? "equals" : "DIFFERS FROM");
         emit worker->deleteObjAndNewNext();
         thread->wait(5000);
         app.processEvents();
-        if (!same)
-            return 1;
+        check(same, "recording: the file differs from the bytes received");
     }
-    return 0;
+    if (failures)
+        std::printf("%d wrong results\n", failures);
+    return failures ? 1 : 0;
 }
 
 #include "bench_link.moc"

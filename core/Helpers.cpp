@@ -19,21 +19,21 @@ double currentSecs()
     return double(ms / 1000) + double(ms % 1000) / 1000.0;
 }
 
-void delayMs(int ms)
+bool delayMs(int ms)
 {
     if (ms <= 0)
-        return;
+        return true;
     QElapsedTimer clock;
     clock.start();
     if (!QAbstractEventDispatcher::instance(QThread::currentThread())) {
         // A thread without an event loop has no events to process.
         QThread::msleep(static_cast<unsigned long>(ms));
-        return;
+        return true;
     }
     for (;;) {
         const qint64 left = ms - clock.elapsed();
         if (left <= 0)
-            return;
+            return true;
         QEventLoop loop;
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
@@ -42,7 +42,7 @@ void delayMs(int ms)
         timer.start(static_cast<int>(left));
         // -1: the thread is quitting and no loop may run any more.
         if (loop.exec() == -1)
-            return;
+            return false;
     }
 }
 

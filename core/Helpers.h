@@ -11,7 +11,9 @@ double currentSecs();
 // Waits ms milliseconds on a monotonic clock while the calling thread's events
 // are processed (queued slots, port reads and timer ticks run during the wait).
 // The thread sleeps in an event loop instead of spinning; waits nest.
-void delayMs(int ms);
+// Returns false, at once, when the thread is quitting (no event loop may run
+// any more): callers that repeat something until a time limit stop there.
+bool delayMs(int ms);
 
 // An information box titled "通知" without buttons that closes itself after 2000 ms.
 void showAutoCloseNotice(const QString &text);

@@ -1,5 +1,7 @@
 #include "LinkState.h"
 
+#include "LiveValues.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
@@ -43,4 +45,6 @@ void registerLinkMetaTypes()
     qRegisterMetaType<QByteArray>("QByteArray");
     qRegisterMetaType<QString>("QString");
     qRegisterMetaType<QList<float>>("QList<float>");
+    qRegisterMetaType<AhrsSample>("AhrsSample");
+    qRegisterMetaType<AhrsMagSample>("AhrsMagSample");
 }

@@ -13,7 +13,8 @@ enum : uint8_t {
     UserParam = 5,       // user parameter status lines
     IdentityLine = 37,   // "1_<software>_<sn words>" for the station page
     RecordEnded = 41,    // "1": a recording ended by itself
-    RecordFailed = 43,   // the record file could not be opened
+    RecordFailed = 43,   // the record file could not be opened or written
+    PortLost = 44,       // the port failed or hung up; the link has closed it
     Upgrade = 42,
     UsbCan = 52,
     UpgradeState = 54,

@@ -167,7 +167,8 @@ uint8_t ParamExchange::readOne(uint32_t index)
     QElapsedTimer t;
     t.start();
     while (!entryFresh(index, since) && t.elapsed() < 5000) {
-        delayMs(10);
+        if (!m_link.waitMs(10))
+            break; // port gone or teardown: no more requests
         if (entryFresh(index, since))
             break;
         send(ParamCmd::ReadOne, 0, 0, index);
@@ -189,7 +190,8 @@ uint8_t ParamExchange::setOne(float value, uint32_t index)
         if (ackFresh(index, since))
             return 1;
         send(ParamCmd::SetOne, value, 0, index);
-        delayMs(20);
+        if (!m_link.waitMs(20))
+            break;
     }
     if (ackFresh(index, since))
         return 1;
@@ -200,18 +202,19 @@ uint8_t ParamExchange::setOne(float value, uint32_t index)
 uint8_t ParamExchange::setOneByUi(float value, uint32_t index)
 {
     log(LogLabel::UserParam, QStringLiteral("开始设置"));
-    delayMs(1000);
+    m_link.waitMs(1000);
     m_paramAckValue = 0;
     const uint64_t since = m_ackSerial;
     send(ParamCmd::SetOne, value, 0, index);
     QElapsedTimer t;
     t.start();
     bool done = false;
-    while (t.elapsed() < 10000) {
+    while (t.elapsed() < 10000 && m_link.linkUsable()) {
         if ((done = ackFresh(index, since)))
             break;
         send(ParamCmd::SetOne, value, 0, index);
-        delayMs(20);
+        if (!m_link.waitMs(20))
+            break;
     }
     if (done || ackFresh(index, since)) {
         log(LogLabel::UserParam, QStringLiteral("参数设置成功！"));
@@ -241,19 +244,20 @@ bool ParamExchange::writeTable(const QList<float> &list)
     QStringList unacked;
     for (uint32_t i = 0; i < uint32_t(DeviceParamTable::kEntries); ++i) {
         // Without a port every remaining entry would wait out its 5 s.
-        if (!m_link.portIsOpen()) {
+        if (!m_link.linkUsable()) {
             log(LogLabel::ParamTable, QStringLiteral("参数写入flash失败：串口已关闭，参数%1起未发送").arg(i));
             m_link.setPortReadsByEvent(true);
             return false;
         }
         const uint64_t since = m_ackSerial;
         send(ParamCmd::WriteEntry, values[i], 0, i);
-        delayMs(50);
+        m_link.waitMs(50);
         m_link.readDate();
         QElapsedTimer t;
         t.start();
-        while (!ackFresh(i, since) && t.elapsed() < 5000 && m_link.portIsOpen()) {
-            delayMs(50);
+        while (!ackFresh(i, since) && t.elapsed() < 5000 && m_link.linkUsable()) {
+            if (!m_link.waitMs(50))
+                break;
             m_link.readDate();
             if (ackFresh(i, since))
                 break;
@@ -270,34 +274,38 @@ bool ParamExchange::writeTable(const QList<float> &list)
     int polls = 0;
     QElapsedTimer t;
     t.start();
-    while (!ackFresh(ParamCmd::TableCheckedAck, since) && t.elapsed() < 5000) {
-        delayMs(100);
+    while (!ackFresh(ParamCmd::TableCheckedAck, since) && t.elapsed() < 5000 && m_link.linkUsable()) {
+        m_link.waitMs(100);
         m_link.readDate();
         ++polls;
     }
     const bool checked = ackFresh(ParamCmd::TableCheckedAck, since);
+    const QString unackedText = QStringLiteral("参数%1未应答").arg(unacked.join(QLatin1Char(',')));
 
-    if (!unacked.isEmpty() || !checked) {
-        // A table the module did not fully receive or did not confirm is not
-        // stored: flash would keep a table that differs from what was meant.
+    if (!checked) {
+        // Without the module's confirmation of the whole table's CRC nothing
+        // is stored: flash would keep a table that differs from what was meant.
         QStringList why;
         if (!unacked.isEmpty())
-            why << QStringLiteral("参数%1未应答").arg(unacked.join(QLatin1Char(',')));
-        if (!checked)
-            why << QStringLiteral("CRC校验未确认");
+            why << unackedText;
+        why << QStringLiteral("CRC校验未确认");
         log(LogLabel::ParamTable,
             QStringLiteral("参数写入flash失败：%1，参数未保存").arg(why.join(QStringLiteral("，"))));
         m_link.setPortReadsByEvent(true);
         return false;
     }
+    // The module has the table it checked: an entry whose acknowledgement got
+    // lost on the way back was received all the same.
+    if (!unacked.isEmpty())
+        log(LogLabel::ParamTable, unackedText + QStringLiteral("，整表CRC校验已通过，继续存储"));
 
     log(LogLabel::ParamTable, QStringLiteral("开始存储用户参数"));
     since = m_ackSerial;
     send(ParamCmd::StoreTable);
     while (!ackFresh(ParamCmd::TableStoredAck, since)) {
-        delayMs(100);
+        const bool usable = m_link.waitMs(100);
         m_link.readDate();
-        if (++polls > 100 && !ackFresh(ParamCmd::TableStoredAck, since)) {
+        if ((++polls > 100 || !usable) && !ackFresh(ParamCmd::TableStoredAck, since)) {
             log(LogLabel::ParamTable, QStringLiteral("参数写入flash失败"));
             m_link.setPortReadsByEvent(true);
             return false;
@@ -312,10 +320,8 @@ bool ParamExchange::writeTable(const QList<float> &list)
 
 void ParamExchange::userRead()
 {
-    for (int i = 0; i < 10; ++i) {
-        delayMs(10);
+    for (int i = 0; i < 10 && m_link.waitMs(10); ++i)
         send(CommandIds::Identity);
-    }
     log(LogLabel::UserParam, QStringLiteral("读取参数中"));
 
     struct Item {
@@ -383,8 +389,8 @@ void ParamExchange::userWrite()
     log(LogLabel::UserParam, QStringLiteral("参数存储到flash中。。。"));
     QElapsedTimer t;
     t.start();
-    while (!ackFresh(ParamCmd::UserStoredAck, since) && t.elapsed() < 10000)
-        delayMs(20);
+    while (!ackFresh(ParamCmd::UserStoredAck, since) && t.elapsed() < 10000 && m_link.waitMs(20)) {
+    }
     log(LogLabel::UserParam, ackFresh(ParamCmd::UserStoredAck, since) ? QStringLiteral("存储参数到flash成功")
                                                                        : QStringLiteral("存储参数失败"));
 }
@@ -412,9 +418,9 @@ void ParamExchange::retestRequest()
     tableResultReported = 0;
     retestBlockAccepted = 0;
     log(LogLabel::RetestRequest, QStringLiteral("获取版本号..."));
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4 && m_link.linkUsable(); ++i) {
         send(CommandIds::Identity);
-        delayMs(500);
+        m_link.waitMs(500);
     }
     auto identified = [this] {
         const uint32_t *sn = m_link.lastSlaveSn();
@@ -422,9 +428,9 @@ void ParamExchange::retestRequest()
     };
     QElapsedTimer t;
     t.start();
-    while (!identified() && t.elapsed() < 5000) {
+    while (!identified() && t.elapsed() < 5000 && m_link.linkUsable()) {
         m_link.readDate();
-        delayMs(1);
+        m_link.waitMs(1);
     }
     if (!identified()) {
         log(LogLabel::RetestRequest,
@@ -460,9 +466,9 @@ void ParamExchange::screeningFlags()
     log(LogLabel::ParamTable, QStringLiteral("下发筛选状态位指令"));
     for (int i = 0; i < 5; ++i)
         startStream();
-    delayMs(500);
-    for (int pct = 0; pct < 100; pct += 5) {
-        for (int slot = 0; slot < 16; ++slot) {
+    m_link.waitMs(500);
+    for (int pct = 0; pct < 100 && m_link.linkUsable(); pct += 5) {
+        for (int slot = 0; slot < 16 && m_link.linkUsable(); ++slot) {
             uint8_t sn[8];
             retestParamExport.inspect([&](const RetestParamExport &e) {
                 std::memcpy(sn, e.bytes + 5904 * slot + 5864, sizeof sn);
@@ -473,7 +479,7 @@ void ParamExchange::screeningFlags()
             };
             send(ParamCmd::ScreeningFlags, 0, 0, be32(sn), be32(sn + 4), ParamCmd::ScreeningGuard1,
                  ParamCmd::ScreeningGuard2);
-            delayMs(100);
+            m_link.waitMs(100);
         }
         log(LogLabel::ParamTable, QStringLiteral("下发筛选状态位指令：%1%").arg(pct));
     }
@@ -482,9 +488,9 @@ void ParamExchange::screeningFlags()
         startStream();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 2000) {
+    while (t.elapsed() < 2000 && m_link.linkUsable()) {
         m_link.readDate();
-        delayMs(1);
+        m_link.waitMs(1);
     }
     log(LogLabel::ParamTable, QStringLiteral("筛选标志位写入结果"));
     const ImuStatusTable::Board board = imuStatusTable.board(0);

@@ -71,8 +71,9 @@ public:
     uint8_t setOne(float value, uint32_t index);
     uint8_t setOneByUi(float value, uint32_t index);
 
-    // Writes the 127 values, has the module check and store them. True only
-    // when every entry, the check and the store were acknowledged.
+    // Writes the 127 values, has the module check and store them. True when
+    // the module confirmed the table's CRC and the store; entries whose
+    // acknowledgement was lost are named in the log.
     bool writeTable(const QList<float> &values);
     void userRead();
     void userWrite();

@@ -37,6 +37,14 @@ WorkerThread *createWorkerThread(const QString &portName, uint32_t baud)
     // can arrive while a slot waits in a nested event loop, and a deleteLater()
     // made there would run in the slot's next wait, under the slot's feet.
     QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    // Marked at once, from whichever thread emits: the loops of a sequence
+    // that is still running end at their next check and send nothing more.
+    QObject::connect(worker, &WorkerThread::deleteObjAndNewNext, worker, [worker] { worker->markTornDown(); },
+                     Qt::DirectConnection);
+    // The gate lives in this (the GUI) thread, where the live values arrive,
+    // and goes with the thread object, after the worker.
+    auto *flow = new LiveFlow(thread);
+    worker->attachLiveFlow(flow);
     return worker;
 }
 
@@ -56,6 +64,170 @@ WorkerThread::~WorkerThread()
 bool WorkerThread::portIsOpen() const
 {
     return serialPort && serialPort->isOpen();
+}
+
+bool WorkerThread::waitMs(int ms)
+{
+    if (!delayMs(ms))
+        markTornDown(); // the thread is quitting: no loop may run any more
+    return linkUsable();
+}
+
+// --- live values ------------------------------------------------------------
+
+void WorkerThread::attachLiveFlow(LiveFlow *flow)
+{
+    m_flow = flow->state();
+    m_flowGate = flow;
+    connect(flow, &LiveFlow::drained, this, &WorkerThread::flushLive, Qt::QueuedConnection);
+}
+
+void WorkerThread::postArrivals(bool now)
+{
+    // The gate lives as long as this worker (it is deleted after it).
+    if (!m_flowGate)
+        return;
+    int most = 0;
+    for (int n : m_unacked)
+        most = std::max(most, n);
+    // Values not yet covered never hold anything back while fewer than the
+    // flow allows on their way: the call to the gate can wait for a few more.
+    if (most == 0 || (!now && most < LiveFlow::kAckEvery))
+        return;
+    LiveFlow *gate = m_flowGate;
+    const quint64 counts = LiveFlow::pack(m_unacked);
+    m_unacked.fill(0);
+    QMetaObject::invokeMethod(gate, [gate, counts] { gate->arrivedAll(counts); }, Qt::QueuedConnection);
+}
+
+bool WorkerThread::mayEmitLive(LiveFlow::Kind kind)
+{
+    if (!m_flow)
+        return true;
+    if (LiveFlow::claim(*m_flow, kind)) {
+        dropKeptBack(kind); // older than the value going out now
+        ++m_unacked[kind];
+        return true;
+    }
+    return false;
+}
+
+void WorkerThread::keepBack(LiveFlow::Kind kind)
+{
+    m_held[kind] = true;
+    m_flow->keptBack[kind] = true;
+    // Everything on its way is now covered by a call to the gate, and the
+    // ones before may have arrived in the meantime.
+    postArrivals(true);
+    flushLive(kind);
+}
+
+void WorkerThread::dropKeptBack(LiveFlow::Kind kind)
+{
+    m_held[kind] = false;
+    if (m_flow)
+        m_flow->keptBack[kind] = false;
+}
+
+void WorkerThread::emitAhrs(const AhrsSample &s)
+{
+    if (mayEmitLive(LiveFlow::Ahrs)) {
+        emit signal_sendAHRSValue(s);
+        return;
+    }
+    m_heldAhrs = s;
+    keepBack(LiveFlow::Ahrs);
+}
+
+void WorkerThread::emitAhrsMag(const AhrsMagSample &m)
+{
+    if (mayEmitLive(LiveFlow::AhrsMag)) {
+        emit signal_sendMavAHRSValue_MAG(m);
+        return;
+    }
+    m_heldMag = m;
+    keepBack(LiveFlow::AhrsMag);
+}
+
+void WorkerThread::emitNine(const AhrsSample &s)
+{
+    if (mayEmitLive(LiveFlow::Nine)) {
+        emit signal_send9IMU(s);
+        return;
+    }
+    m_heldNine = s;
+    keepBack(LiveFlow::Nine);
+}
+
+void WorkerThread::emitGnss(const GnssInsValues &v)
+{
+    if (mayEmitLive(LiveFlow::Gnss)) {
+        emitGnssNow(v);
+        return;
+    }
+    m_heldGnss = v;
+    keepBack(LiveFlow::Gnss);
+}
+
+void WorkerThread::emitGnssNow(const GnssInsValues &v)
+{
+    emit signal_gps_from_worker(v.pps_time_us, v.revc_time_us, v.itow, v.fixtype, v.numSV, v.lat, v.lon, v.alt,
+                                v.vn, v.ve, v.vd, v.gspeed, v.headMot, v.hacc, v.sacc, v.diff_age, v.drtk_itow,
+                                v.drtk_fixtype, v.drtk_heading, v.drtk_heading_std, v.drtk_pitch,
+                                v.drtk_pitch_std);
+}
+
+void WorkerThread::emitRaw(LiveFlow::Kind kind, const QByteArray &bytes)
+{
+    // Raw bytes are never replaced: what waits grows by the new chunk and
+    // leaves as one chunk.
+    QByteArray &held = m_heldRaw[kind == LiveFlow::RawIn ? 0 : 1];
+    if (m_held[kind]) {
+        held += bytes;
+        flushLive(kind);
+        return;
+    }
+    if (mayEmitLive(kind)) {
+        if (kind == LiveFlow::RawIn)
+            emit signal_sendSerialPortData(bytes);
+        else
+            emit signal_sendWriteToSerialPortData(bytes);
+        return;
+    }
+    held = bytes;
+    keepBack(kind);
+}
+
+void WorkerThread::flushLive(int kind)
+{
+    if (kind < 0 || kind >= LiveFlow::KindCount || !m_held[kind] || !m_flow)
+        return;
+    if (!LiveFlow::claim(*m_flow, LiveFlow::Kind(kind)))
+        return;
+    dropKeptBack(LiveFlow::Kind(kind));
+    ++m_unacked[kind];
+    struct PostAfter {
+        WorkerThread *w;
+        ~PostAfter() { w->postArrivals(false); }
+    } post{this};
+    switch (kind) {
+    case LiveFlow::Ahrs: emit signal_sendAHRSValue(m_heldAhrs); break;
+    case LiveFlow::AhrsMag: emit signal_sendMavAHRSValue_MAG(m_heldMag); break;
+    case LiveFlow::Nine: emit signal_send9IMU(m_heldNine); break;
+    case LiveFlow::Gnss: emitGnssNow(m_heldGnss); break;
+    case LiveFlow::RawIn:
+    case LiveFlow::RawOut: {
+        QByteArray &held = m_heldRaw[kind == LiveFlow::RawIn ? 0 : 1];
+        const QByteArray out = held;
+        held.clear();
+        if (kind == LiveFlow::RawIn)
+            emit signal_sendSerialPortData(out);
+        else
+            emit signal_sendWriteToSerialPortData(out);
+        break;
+    }
+    default: break;
+    }
 }
 
 void WorkerThread::log(uint8_t label, QString logstr)
@@ -179,6 +351,7 @@ void WorkerThread::openSerialConnected()
 
     serialPort = new LinkSerialPort(m_portName, this);
     connect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate);
+    connect(serialPort, &QSerialPort::errorOccurred, this, &WorkerThread::onPortError);
     m_rx.reset();
 
     if (m_baud != 0) {
@@ -203,8 +376,8 @@ void WorkerThread::openSerialConnected()
 
     emit signal_connectIsSuccess(serialPort->isOpen());
 
-    for (int i = 0; i < 10; ++i) {
-        delayMs(20);
+    for (int i = 0; i < 10 && !m_tornDown; ++i) {
+        waitMs(20);
         Send_CMD_LONG(1, 0, 0, 0, 0, 0, 0);
     }
     m_ahrsFrameCount = 0;
@@ -221,10 +394,12 @@ void WorkerThread::_ackTimeout()
         baudProbeIndex = baudProbeIndex >= 9 ? 0 : uint8_t(baudProbeIndex + 1);
         for (int i = 0; i < 10; ++i) {
             Send_CMD_LONG(1, 0, 0, 0, 0, 0, 0);
-            delayMs(10);
+            if (!waitMs(10))
+                return;
         }
         for (int i = 0; i < 20; ++i)
-            delayMs(10);
+            if (!waitMs(10))
+                return;
         return;
     }
     const QString rate = QString::number(serialPort->baudRate());
@@ -254,7 +429,7 @@ void WorkerThread::readDate()
     const QByteArray chunk = serialPort->readAll();
     if (chunk.isEmpty())
         return;
-    emit signal_sendSerialPortData(chunk);
+    emitRaw(LiveFlow::RawIn, chunk);
     feedReceiver(reinterpret_cast<const uint8_t *>(chunk.constData()), size_t(chunk.size()));
     recordChunk(chunk);
 }
@@ -262,12 +437,14 @@ void WorkerThread::readDate()
 void WorkerThread::feedReceiver(const uint8_t *data, size_t count)
 {
     m_rx.feed(data, count, [this] { data_extraction(); });
+    postArrivals(false);
 }
 
 void WorkerThread::imu_rx(uchar data)
 {
     if (m_rx.push(data))
         data_extraction();
+    postArrivals(false);
 }
 
 void WorkerThread::recordChunk(const QByteArray &chunk)
@@ -277,8 +454,17 @@ void WorkerThread::recordChunk(const QByteArray &chunk)
     const double now = currentSecs();
     const bool started = recordStartSecs == 0 || now > double(recordStartSecs);
     const bool ended = recordEndSecs != 0 && now >= double(recordEndSecs);
-    if (started && !ended)
-        recordFile->write(chunk);
+    if (started && !ended) {
+        const qint64 written = recordFile->write(chunk);
+        if (written != chunk.size()) {
+            // A full disk or a lost drive: what was written stays in the file,
+            // and the operator learns that the recording has stopped.
+            stopRecordingAfterFailure(QStringLiteral("记录文件写入失败，记录已停止：%1 (%2)，已保存 %3 字节")
+                                          .arg(m_recordPath, recordFile->errorString())
+                                          .arg(recordFile->size()));
+            return;
+        }
+    }
     if (recordEndSecs != 0 && now > double(recordEndSecs)) {
         recordingActive = 0;
         log(LogLabel::RecordEnded, QStringLiteral("1"));
@@ -299,6 +485,7 @@ void WorkerThread::do_file_recording(QString path, int on, int startDelaySecs, i
         delete recordFile;
     }
     recordFile = new QFile(path, this);
+    m_recordPath = path;
     // Unbuffered: every chunk read goes to the file at once, so the file always
     // holds what was received and a crash loses nothing already read.
     if (!recordFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
@@ -319,10 +506,51 @@ void WorkerThread::do_file_recording(QString path, int on, int startDelaySecs, i
 
 // --- sending --------------------------------------------------------------
 
+void WorkerThread::stopRecordingAfterFailure(const QString &why)
+{
+    if (recordFile)
+        recordFile->close();
+    recordingActive = 0;
+    log(LogLabel::RecordFailed, why);
+    log(LogLabel::RecordEnded, QStringLiteral("1"));
+}
+
+void WorkerThread::onPortError(QSerialPort::SerialPortError error)
+{
+    // A vanished device or a hung-up line: the port cannot come back, and
+    // every write to it would fail at once. Keep what it still holds, stop a
+    // recording, close the link and say so.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError && error != QSerialPort::WriteError)
+        return;
+    if (m_portLost || !serialPort)
+        return;
+    m_portLost = true;
+    // Counted like a refused write: the production pages watch this counter
+    // to notice an unplugged adapter.
+    linkErrorCount.fetch_add(1, std::memory_order_relaxed);
+    const QString why = serialPort->errorString();
+    readDate();
+    if (recordingActive.load() == 1 && recordFile && recordFile->isOpen()) {
+        recordFile->close();
+        recordingActive = 0;
+        log(LogLabel::RecordEnded, QStringLiteral("1"));
+    }
+    // Deleted later: this runs inside the port's own signal.
+    LinkSerialPort *port = serialPort;
+    serialPort = nullptr;
+    disconnect(port, nullptr, this, nullptr);
+    port->close();
+    port->deleteLater();
+    log(LogLabel::PortLost, QStringLiteral("串口%1已断开（%2），连接已关闭").arg(m_portName, why));
+}
+
 void WorkerThread::sendFrame(const uint8_t *frame, int size)
 {
+    if (m_tornDown)
+        return;
     const QByteArray bytes(reinterpret_cast<const char *>(frame), size);
-    emit signal_sendWriteToSerialPortData(bytes);
+    emitRaw(LiveFlow::RawOut, bytes);
+    postArrivals(false);
     if (portIsOpen() && serialPort->write(bytes) == size)
         serialPort->flush();
 }
@@ -349,13 +577,13 @@ void WorkerThread::writeBytes(const uint8_t *data, uint32_t count)
 
 void WorkerThread::writeByte(uint8_t value)
 {
-    if (portIsOpen() && serialPort->write(reinterpret_cast<const char *>(&value), 1) == 1)
+    if (linkUsable() && serialPort->write(reinterpret_cast<const char *>(&value), 1) == 1)
         serialPort->flush();
 }
 
 void WorkerThread::writeByteArray(const QByteArray &bytes)
 {
-    if (portIsOpen())
+    if (linkUsable())
         serialPort->write(bytes);
 }
 
@@ -365,9 +593,10 @@ void WorkerThread::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float cm2, ui
     // Only an acknowledgement that reached board 1's row after the first send
     // counts; one left in the table from an earlier run does not.
     const uint64_t sentAt = imuStatusTable.generation(0);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 10 && linkUsable(); ++i) {
         Send_CMD_LONG(cmd_id, cm1, cm2, cm3, cm4, cm5, cm6);
-        delayMs(500);
+        if (!waitMs(500))
+            return; // port gone or teardown: nothing more goes out
         readDate();
         if (cmd_id != 51000 && cmd_id != 52000)
             continue;
@@ -388,9 +617,10 @@ void WorkerThread::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float cm2, ui
 
 void WorkerThread::Send_QString_times(QString str)
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && linkUsable(); ++i) {
         writeByteArray(str.toLatin1());
-        delayMs(1000);
+        if (!waitMs(1000))
+            return;
     }
 }
 
@@ -417,15 +647,13 @@ void WorkerThread::data_extraction()
         readAhrs(p, n, s);
         if (++m_ahrsFrameCount > 10)
             autoBaudActive = 0;
-        emit signal_sendAHRSValue(s.ax, s.ay, s.az, s.gx, s.gy, s.gz, s.roll, s.pitch, s.yaw, s.temp);
+        emitAhrs(s);
         break;
     }
     case MsgId::AhrsMag: {
         AhrsMagSample m;
         readAhrsMag(p, n, m);
-        const AhrsSample &s = m.s;
-        emit signal_sendMavAHRSValue_MAG(s.ax, s.ay, s.az, s.gx, s.gy, s.gz, s.roll, s.pitch, s.yaw, s.temp, m.mx,
-                                         m.my, m.mz);
+        emitAhrsMag(m);
         break;
     }
     case MsgId::NineAxis: {
@@ -438,7 +666,7 @@ void WorkerThread::data_extraction()
             f.time = readLe<uint32_t>(p);
             std::memcpy(r, f.record[sel], sizeof r);
         });
-        emit signal_send9IMU(r[0], r[1], r[2], r[3], r[4], r[5], 0, 0, 0, r[6]);
+        emitNine(AhrsSample{r[0], r[1], r[2], r[3], r[4], r[5], 0, 0, 0, r[6]});
         break;
     }
     case MsgId::Board46772:
@@ -476,11 +704,7 @@ void WorkerThread::data_extraction()
         GnssInsRecord rec;
         std::memcpy(rec.bytes, p, sizeof rec.bytes);
         gnssInsRecord.write(rec);
-        const GnssInsValues v = readGnssInsValues(rec);
-        emit signal_gps_from_worker(v.pps_time_us, v.revc_time_us, v.itow, v.fixtype, v.numSV, v.lat, v.lon, v.alt,
-                                    v.vn, v.ve, v.vd, v.gspeed, v.headMot, v.hacc, v.sacc, v.diff_age, v.drtk_itow,
-                                    v.drtk_fixtype, v.drtk_heading, v.drtk_heading_std, v.drtk_pitch,
-                                    v.drtk_pitch_std);
+        emitGnss(readGnssInsValues(rec));
         break;
     }
     case MsgId::CalibExport:

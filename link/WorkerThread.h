@@ -4,11 +4,16 @@
 // signals and shared tables, records the raw stream and sends commands.
 #pragma once
 #include "FrameReceiver.h"
+#include "LiveFlow.h"
+#include "LiveValues.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSerialPort>
 #include <QString>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +57,21 @@ public:
     // Feeds a received chunk to the receiver (what readDate does per byte).
     void feedReceiver(const uint8_t *data, size_t count);
 
+    // Live values go through the flow's gate (made in the receiving thread):
+    // at most one of each kind on its way, newer ones replacing what waits.
+    // Without a flow every value is emitted as it comes.
+    void attachLiveFlow(LiveFlow *flow);
+
+    // False once the port is gone or the worker is being torn down: waiting
+    // loops end and nothing more is sent.
+    bool linkUsable() const { return portIsOpen() && !m_tornDown.load(); }
+    bool tornDown() const { return m_tornDown.load(); }
+    // Any thread: the worker is going away; from now on no frame is sent.
+    void markTornDown() { m_tornDown = true; }
+    // delayMs for the link's loops; false when the link is no longer usable
+    // afterwards (port gone, teardown, thread quitting).
+    bool waitMs(int ms);
+
     // Parameter exchange: the state it keeps, and the switch with which the
     // table write takes the port's reads into its own hands.
     ParamExchange &params() { return *m_params; }
@@ -65,15 +85,13 @@ signals:
     void signal_send_835e_test();
     void signal_connectIsSuccess(bool ok);
     void deleteObjAndNewNext();
-    void signal_sendAHRSValue(float ax, float ay, float az, float gx, float gy, float gz, float roll, float pitch,
-                              float yaw, float temp);
-    void signal_sendMavAHRSValue_MAG(float ax, float ay, float az, float gx, float gy, float gz, float roll,
-                                     float pitch, float yaw, float temp, float mx, float my, float mz);
+    void signal_sendAHRSValue(AhrsSample sample);
+    void signal_sendMavAHRSValue_MAG(AhrsMagSample sample);
     void signal_sendVersionValue(uint32_t softwareVersion, uint32_t hardwareVersion, uint32_t snWord0,
                                  uint32_t snWord1, uint32_t snWord2, uint32_t boardVersionWord, uint16_t model,
                                  uint8_t configFaultCode, uint8_t calibFaultCode, uint8_t masterSlave);
-    void signal_send9IMU(float ax, float ay, float az, float gx, float gy, float gz, float roll, float pitch,
-                         float yaw, float temp);
+    // Nine-axis record: roll, pitch and yaw are 0.
+    void signal_send9IMU(AhrsSample sample);
     void signal_send_835e_calib();
     void signal_send_normal_param(QList<float> params);
     void signal_log(uint8_t label, QString text);
@@ -114,8 +132,23 @@ public slots:
     void upload(QString baud, QString filePath);
     void set_usb_to_can_baudrate(uint32_t baud);
 
+private slots:
+    void flushLive(int kind);
+    void onPortError(QSerialPort::SerialPortError error);
+
 private:
     void sendFrame(const uint8_t *frame, int size);
+    bool mayEmitLive(LiveFlow::Kind kind);
+    void keepBack(LiveFlow::Kind kind);
+    void dropKeptBack(LiveFlow::Kind kind);
+    void emitAhrs(const AhrsSample &s);
+    void emitAhrsMag(const AhrsMagSample &m);
+    void emitNine(const AhrsSample &s);
+    void emitGnss(const GnssInsValues &v);
+    void emitRaw(LiveFlow::Kind kind, const QByteArray &bytes);
+    void emitGnssNow(const GnssInsValues &v);
+    void postArrivals(bool now);
+    void stopRecordingAfterFailure(const QString &why);
     void decodeIdentity(const uint8_t *p, size_t n);
     void decodeExport(const uint8_t *p, size_t n, bool calib);
     void recordChunk(const QByteArray &chunk);
@@ -138,6 +171,22 @@ private:
     uint32_t m_exportReceivedChunk = 0;
     uint32_t m_exportReceivedWords = 0;
     ParamExchange *m_params = nullptr;
+
+    std::atomic<bool> m_tornDown{false};
+    bool m_portLost = false;
+    QString m_recordPath;
+
+    // Live values kept back while one of their kind is on its way.
+    std::shared_ptr<LiveFlow::State> m_flow;
+    LiveFlow *m_flowGate = nullptr;
+    // Values emitted per kind since the last call to the gate.
+    std::array<int, LiveFlow::KindCount> m_unacked{};
+    bool m_held[LiveFlow::KindCount] = {};
+    AhrsSample m_heldAhrs{};
+    AhrsMagSample m_heldMag{};
+    AhrsSample m_heldNine{};
+    GnssInsValues m_heldGnss{};
+    QByteArray m_heldRaw[2];
 
     // Firmware upgrade: the steps live in UpgradeDriver, which polls the port
     // itself while it runs.

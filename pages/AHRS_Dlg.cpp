@@ -158,6 +158,17 @@ void AHRS_Dlg::displayAHRSValue(float ax, float ay, float az, float gx, float gy
     }
 }
 
+void AHRS_Dlg::displayAHRSValue(AhrsSample s)
+{
+    displayAHRSValue(s.ax, s.ay, s.az, s.gx, s.gy, s.gz, s.roll, s.pitch, s.yaw, s.temp);
+}
+
+void AHRS_Dlg::displayAHRSValue_MAG(AhrsMagSample m)
+{
+    const AhrsSample &s = m.s;
+    displayAHRSValue_MAG(s.ax, s.ay, s.az, s.gx, s.gy, s.gz, s.roll, s.pitch, s.yaw, s.temp, m.mx, m.my, m.mz);
+}
+
 void AHRS_Dlg::displayAHRSValue_MAG(float ax, float ay, float az, float gx, float gy, float gz, float roll,
                                     float pitch, float yaw, float temp, float mx, float my, float mz)
 {

@@ -1,6 +1,7 @@
 // AHRS数据 page: the AHRS stream in three scrolling plots and value labels; the
 // current sample is relayed to the instrument page ten times a second.
 #pragma once
+#include "LiveValues.h"
 #include "ScrollingPlot.h"
 
 #include <QWidget>
@@ -32,6 +33,9 @@ signals:
 public slots:
     void displayAHRSValue(float ax, float ay, float az, float gx, float gy, float gz, float roll, float pitch, float yaw, float temp);
     void displayAHRSValue_MAG(float ax, float ay, float az, float gx, float gy, float gz, float roll, float pitch, float yaw, float temp, float mx, float my, float mz);
+    // The link's samples, one value per frame.
+    void displayAHRSValue(AhrsSample s);
+    void displayAHRSValue_MAG(AhrsMagSample m);
     void cmd_start(uint32_t index);
     void init_auto_resize();
 

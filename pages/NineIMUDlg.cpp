@@ -99,6 +99,11 @@ void NineIMUDlg::on_comboBox_module_9imu_select_currentIndexChanged(int index)
     qDebug().noquote() << QStringLiteral("nine_imu_select:%1").arg(nineImuSelect.load());
 }
 
+void NineIMUDlg::display9IMU(AhrsSample s)
+{
+    display9IMU(s.ax, s.ay, s.az, s.gx, s.gy, s.gz, s.roll, s.pitch, s.yaw, s.temp);
+}
+
 void NineIMUDlg::display9IMU(float ax, float ay, float az, float gx, float gy, float gz, float roll, float pitch,
                              float yaw, float temp)
 {

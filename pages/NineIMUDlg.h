@@ -1,6 +1,7 @@
 // 九轴数据 page: one record of the multi-module raw stream in three scrolling
 // plots and value labels.
 #pragma once
+#include "LiveValues.h"
 #include "ScrollingPlot.h"
 
 #include <QWidget>
@@ -29,6 +30,8 @@ signals:
 
 public slots:
     void display9IMU(float ax, float ay, float az, float gx, float gy, float gz, float roll, float pitch, float yaw, float temp);
+    // The link's record, one value per frame.
+    void display9IMU(AhrsSample s);
     void cmd_start(uint32_t index);
     void on_comboBox_module_9imu_select_currentIndexChanged(int index);
     void init_auto_resize();

@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -64,6 +65,7 @@ private slots:
     void spacedHex();
     void monitorLineFormat();
     void monitorLimitsAndClearing();
+    void monitorLaysOutOncePerRefresh();
     void monitorClose();
     void relaysOnlyWhileOpen();
     void throughTheWindow();
@@ -202,6 +204,9 @@ void TestCmdGenerator::monitorLineFormat()
     m.onDisplaySerialPortData("AB");
     m.onDisplaySerialPortData("x\r\ny<b>z</b>");
     m.onDisplaySerialPortData(QByteArray()); // ignored
+    // Laid out on the refresh timer, in one pass.
+    QCOMPARE(lines(recv).size(), 0);
+    QTRY_COMPARE(lines(recv).size(), 3);
     QStringList r = lines(recv);
     QCOMPARE(r.size(), 3);
     QCOMPARE(tailOf(kReceived, r.at(0)), QStringLiteral("41 42"));
@@ -217,6 +222,7 @@ void TestCmdGenerator::monitorLineFormat()
 
     m.onDisplayWriteToSerialPortData(QByteArray::fromHex("55aa0300"));
     m.onDisplayWriteToSerialPortData(QByteArray());
+    m.flush();
     QCOMPARE(lines(sent).size(), 1);
     QCOMPARE(tailOf(kSent, lines(sent).at(0)), QStringLiteral("55 AA 03 00"));
     QCOMPARE(child<QLabel>(&m, "label_SendCount")->text(), QStringLiteral("发送 : 4 字节"));
@@ -234,18 +240,23 @@ void TestCmdGenerator::monitorLimitsAndClearing()
     auto *sent = child<QTextBrowser>(&m, "textBrowser_SendData");
     for (int i = 0; i < 1000; ++i)
         m.onDisplaySerialPortData(QByteArray(1, char(i)));
+    m.flush();
     QCOMPARE(lines(recv).size(), 1000);
     m.onDisplaySerialPortData("\x01\x02");
+    m.flush();
     QCOMPARE(lines(recv).size(), 1); // the 1001st line stands alone
     QCOMPARE(tailOf(kReceived, lines(recv).at(0)), QStringLiteral("01 02"));
     QCOMPARE(m.receivedTotal(), 1002u);
 
     for (int i = 0; i < 99; ++i)
         m.onDisplayWriteToSerialPortData("s");
+    m.flush();
     QCOMPARE(lines(sent).size(), 99);
     m.onDisplayWriteToSerialPortData("t");
+    m.flush();
     QCOMPARE(lines(sent).size(), 100);
     m.onDisplayWriteToSerialPortData("u");
+    m.flush();
     QCOMPARE(lines(sent).size(), 1); // the 101st sent line
     QCOMPARE(tailOf(kSent, lines(sent).at(0)), QStringLiteral("75"));
 
@@ -257,13 +268,16 @@ void TestCmdGenerator::monitorLimitsAndClearing()
     QVERIFY(recv->toPlainText().isEmpty());
     QCOMPARE(child<QLabel>(&m, "label_ReceiveCount")->text(), QStringLiteral("接收 : 0 字节"));
     m.onDisplaySerialPortData("abc");
+    m.flush();
     QCOMPARE(lines(recv).size(), 1);
     QCOMPARE(child<QLabel>(&m, "label_ReceiveCount")->text(), QStringLiteral("接收 : 3 字节"));
     for (int i = 0; i < 1000 - 12; ++i)
         m.onDisplaySerialPortData("a");
     QCOMPARE(m.receivedLines(), 1000);
+    m.flush();
     QCOMPARE(lines(recv).size(), 1000 - 11);
     m.onDisplaySerialPortData("b");
+    m.flush();
     QCOMPARE(lines(recv).size(), 1);
 
     QTest::mouseClick(child<QPushButton>(&m, "pushButton_ClearSend"), Qt::LeftButton);
@@ -275,6 +289,33 @@ void TestCmdGenerator::monitorLimitsAndClearing()
     m.appendSendData(QString(), true);
     QVERIFY(sent->toPlainText().isEmpty());
     QCOMPARE(m.sentLines(), 0);
+}
+
+// Chunks that arrive between two refreshes are laid out in one pass, each line
+// with the time its own chunk arrived.
+void TestCmdGenerator::monitorLaysOutOncePerRefresh()
+{
+    SerialPortDlg m;
+    auto *recv = child<QTextBrowser>(&m, "textBrowser_Recive");
+    int changes = 0;
+    connect(recv->document(), &QTextDocument::contentsChange, [&changes] { ++changes; });
+    m.onDisplaySerialPortData("first");
+    QThread::msleep(40); // no event processed meanwhile
+    for (int i = 0; i < 48; ++i)
+        m.onDisplaySerialPortData("mid");
+    m.onDisplaySerialPortData("last");
+    QCOMPARE(changes, 0);
+    QCOMPARE(child<QLabel>(&m, "label_ReceiveCount")->text(), QStringLiteral("接收 : 0 字节"));
+    QTRY_COMPARE(lines(recv).size(), 50);
+    QVERIFY2(changes <= 2, qPrintable(QString::number(changes)));
+    QCOMPARE(child<QLabel>(&m, "label_ReceiveCount")->text(), QStringLiteral("接收 : %1 字节").arg(5 + 48 * 3 + 4));
+    const QStringList r = lines(recv);
+    const QTime first = QTime::fromString(r.first().mid(3, 12), QStringLiteral("HH:mm:ss zzz"));
+    const QTime last = QTime::fromString(r.last().mid(3, 12), QStringLiteral("HH:mm:ss zzz"));
+    QVERIFY(first.isValid() && last.isValid());
+    QVERIFY2(first.msecsTo(last) >= 35, qPrintable(r.first() + " / " + r.last()));
+    QCOMPARE(tailOf(kReceived, r.first()), toSpacedHex("first"));
+    QCOMPARE(tailOf(kReceived, r.last()), toSpacedHex("last"));
 }
 
 void TestCmdGenerator::monitorClose()
@@ -307,12 +348,14 @@ void TestCmdGenerator::relaysOnlyWhileOpen()
     QVERIFY(m->isVisible());
     emit page.displaySerialPortData("\x01");
     emit page.displaySendWriteToSerialPortData("\x02");
+    m->flush();
     QCOMPARE(lines(recv).size(), 1); // two clicks, still once
     QCOMPARE(lines(child<QTextBrowser>(m, "textBrowser_SendData")).size(), 1);
     m->close();
     emit page.displaySerialPortData("\x03");
     QTest::mouseClick(child<QPushButton>(&page, "pushButton_SerialPort"), Qt::LeftButton);
     emit page.displaySerialPortData("\x04");
+    m->flush();
     QCOMPARE(lines(recv).size(), 1);
     QCOMPARE(tailOf(kReceived, lines(recv).at(0)), QStringLiteral("04"));
     m->close();
@@ -363,10 +406,13 @@ void TestCmdGenerator::throughTheWindow()
     const QByteArray f = SimModule::buildFrame(2, QByteArray(44, '\x11'));
     sim.injectRaw(f);
     QTRY_VERIFY_WITH_TIMEOUT(m->receivedTotal() >= uint32_t(f.size()), 3000);
-    QString all;
-    for (const QString &l : lines(recv))
-        all += ' ' + tailOf(kReceived, l);
-    QVERIFY(all.contains(toSpacedHex(f)));
+    auto shownAsReceived = [&] {
+        QString all;
+        for (const QString &l : lines(recv))
+            all += ' ' + tailOf(kReceived, l);
+        return all.contains(toSpacedHex(f));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shownAsReceived(), 3000);
     m->close();
 
     QTest::mouseClick(child<QPushButton>(&w, "pushButton_connect"), Qt::LeftButton);

@@ -113,7 +113,7 @@ private slots:
         // ax ay az gx gy gz roll pitch yaw temp mx my mz
         const float expectMag[13] = {4, 5, 6, 7, 8, 9, 2.5f, 1.5f, 3.5f, 10, 11, 12, 13};
         for (int i = 0; i < 13; ++i)
-            QCOMPARE(mag.at(0).at(i).toFloat(), expectMag[i]);
+            QCOMPARE(sampleValue(mag.at(0).at(0).value<AhrsMagSample>(), i), expectMag[i]);
         for (int i = 0; i < 10; ++i)
             feed(w, frame(2, p.b.left(44)));
         QCOMPARE(int(autoBaudActive), 1);
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(int(autoBaudActive), 0);
         QCOMPARE(ahrs.size(), 11);
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(ahrs.at(0).at(i).toFloat(), expectMag[i]);
+            QCOMPARE(sampleValue(ahrs.at(0).at(0).value<AhrsSample>(), i), expectMag[i]);
         QCOMPARE(w.ahrsFrameCount(), 11u);
     }
 
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(nine.size(), 1);
         const float expect[10] = {50, 51, 52, 53, 54, 55, 0, 0, 0, 56};
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(nine.at(0).at(i).toFloat(), expect[i]);
+            QCOMPARE(sampleValue(nine.at(0).at(0).value<AhrsSample>(), i), expect[i]);
         const ModuleRawFrame f = moduleRawFrame.read();
         QCOMPARE(f.time, 777u);
         QCOMPARE(f.record[32][6], 326.0f);

@@ -31,6 +31,7 @@ private slots:
     void delayMsRunsPendingWork();
     void delayMsNests();
     void delayMsInWorkerThread();
+    void delayMsInQuittingThread();
     void openSettingsIn_data();
     void openSettingsIn();
     void settingsKeepUtf8();
@@ -255,6 +256,28 @@ void TestHelpers::autoCloseNotice()
     showAutoCloseNotice(QStringLiteral("测试"));
     const qint64 took = clock.elapsed();
     QVERIFY2(took >= 1900 && took < 10000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+}
+
+// A thread that is quitting runs no event loop any more: the wait says so at
+// once instead of returning as if the time had passed.
+void TestHelpers::delayMsInQuittingThread()
+{
+    QThread thread;
+    std::atomic<int> normal{-1}, quitting{-1};
+    std::atomic<qint64> quittingMs{-1};
+    QObject::connect(&thread, &QThread::started, [&] {
+        normal = delayMs(20) ? 1 : 0;
+        QThread::currentThread()->quit();
+        QElapsedTimer t;
+        t.start();
+        quitting = delayMs(2000) ? 1 : 0;
+        quittingMs = t.elapsed();
+    });
+    thread.start();
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(normal.load(), 1);
+    QCOMPARE(quitting.load(), 0);
+    QVERIFY2(quittingMs.load() < 1000, qPrintable(QString::number(quittingMs.load())));
 }
 
 QTEST_MAIN(TestHelpers)

@@ -12,6 +12,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 struct LinkUnderTest : LinkRig {
@@ -76,14 +79,14 @@ private slots:
         ThreadSpy ahrs(link.worker, &WorkerThread::signal_sendAHRSValue);
         link.run([w = link.worker] { w->Send_CMD_LONG(3, 1.0f, 0, 0, 0, 0, 0); });
         QTRY_VERIFY(ahrs.size() >= 20);
-        const auto a = ahrs.at(0);
-        QCOMPARE(a.at(0).toFloat(), 0.01f);
-        QCOMPARE(a.at(2).toFloat(), -1.0f);
-        QCOMPARE(a.at(4).toFloat(), 0.5f);
-        QCOMPARE(a.at(6).toFloat(), -2.5f); // roll
-        QCOMPARE(a.at(7).toFloat(), 1.25f); // pitch
-        QCOMPARE(a.at(8).toFloat(), 359.0f);
-        QCOMPARE(a.at(9).toFloat(), 36.6f);
+        const AhrsSample a = ahrs.at(0).at(0).value<AhrsSample>();
+        QCOMPARE(a.ax, 0.01f);
+        QCOMPARE(a.az, -1.0f);
+        QCOMPARE(a.gy, 0.5f);
+        QCOMPARE(a.roll, -2.5f);
+        QCOMPARE(a.pitch, 1.25f);
+        QCOMPARE(a.yaw, 359.0f);
+        QCOMPARE(a.temp, 36.6f);
     }
 
     void autoBaud_data()
@@ -147,7 +150,7 @@ private slots:
         sim.injectZeroLength(2);
         sim.sendFrame(2, good);
         QTRY_COMPARE(ahrs.size(), 1);
-        QCOMPARE(ahrs.at(0).at(9).toFloat(), 25.0f);
+        QCOMPARE(ahrs.at(0).at(0).value<AhrsSample>().temp, 25.0f);
         QTRY_COMPARE(badFrameCount - badBefore, 3u);
     }
 
@@ -278,6 +281,47 @@ private slots:
         QCOMPARE(link.written->size(), before); // not passed to the raw monitor
     }
 
+    // While the receiving thread is busy, a newer live value replaces an older
+    // one not yet delivered: a flood leaves a few values in its queue, the
+    // last one the stream's last. Raw bytes and log lines all arrive.
+    void liveValuesCoalesceWhenBehind()
+    {
+        SimModule sim{921600};
+        QVERIFY(sim.start());
+        LinkUnderTest link(sim.portName(), 921600);
+        QTRY_COMPARE(link.version->size(), 10);
+        link.sync();
+        ThreadSpy ahrs(link.worker, &WorkerThread::signal_sendAHRSValue);
+        const int identityLines = link.logsWith(LogLabel::IdentityLine).size();
+        link.received->clear();
+        QByteArray flood;
+        constexpr int kFrames = 4000;
+        for (int i = 1; i <= kFrames; ++i) {
+            SimAhrsSample a;
+            a.temp = float(i);
+            flood += SimModule::buildFrame(2, SimModule::ahrsPayload(a, false));
+            if (i % 100 == 0) {
+                SimIdentity id;
+                id.softwareVersion = uint32_t(i);
+                flood += SimModule::buildFrame(255, SimModule::identityPayload(id));
+            }
+        }
+        sim.injectRaw(flood);
+        // This thread handles nothing while the link reads and decodes it all.
+        QThread::msleep(1500);
+        link.sync();
+        QTRY_COMPARE_WITH_TIMEOUT(link.bytesReceived().size(), flood.size(), 5000);
+        QTRY_VERIFY(!ahrs.isEmpty() && ahrs.last().at(0).value<AhrsSample>().temp == float(kFrames));
+        // What was on its way, and the newest.
+        QVERIFY2(ahrs.size() <= LiveFlow::kMaxOnItsWay + 1, qPrintable(QString::number(ahrs.size())));
+        QCOMPARE(link.bytesReceived(), flood);
+        QCOMPARE(link.logsWith(LogLabel::IdentityLine).size() - identityLines, kFrames / 100);
+        QCOMPARE(link.version->size(), 10 + kFrames / 100);
+        QCOMPARE(link.version->last().at(0).toUInt(), uint32_t(kFrames));
+    }
+
+    // A close in the middle of a repeated send ends the sender: nothing more
+    // goes out, not even to the raw monitor.
     void closedDuringAWait()
     {
         SimModule sim{115200};
@@ -287,13 +331,169 @@ private slots:
         link.run([w = link.worker] { w->Send_CMD_LONG_times(9, 0, 0, 0, 0, 0, 0); });
         QVERIFY(sim.waitForCommand(9, 3000, 2));
         link.run([w = link.worker] { w->closePort(); }); // runs inside the sender's wait
-        QTest::qWait(300);
+        link.sync();
         const int reached = sim.commandCount(9);
-        // The sender goes on without a port: frames still reach the raw
-        // monitor, none reach the module, nothing crashes.
-        QTRY_VERIFY_WITH_TIMEOUT(link.written->size() >= 20, 8000);
+        const int written = link.written->size();
+        QTest::qWait(1500); // three more sends were due
+        link.sync();
+        QCOMPARE(link.written->size(), written);
         QCOMPARE(sim.commandCount(9), reached);
+        QVERIFY(reached < 10);
         QVERIFY(!link.worker->portIsOpen());
+    }
+
+    // The worker torn down (as the next connect or the window's close does it)
+    // while a sequence waits for a reply that never comes: the sequence ends at
+    // once, no frame follows the teardown and the thread finishes.
+    void teardownDuringAWait_data()
+    {
+        QTest::addColumn<int>("sequence");
+        QTest::addColumn<int>("cmd");
+        QTest::newRow("one-entry read") << 0 << 6;
+        QTest::newRow("one-entry set") << 1 << 14;
+        QTest::newRow("repeated long command") << 2 << 9;
+        QTest::newRow("table write") << 3 << 30004;
+    }
+    void teardownDuringAWait()
+    {
+        QFETCH(int, sequence);
+        QFETCH(int, cmd);
+        SimModule sim{115200};
+        QVERIFY(sim.start());
+        // The module never answers the command of the sequence.
+        sim.setCommandHandler([cmd](const HostCommand &c, SimModule &) { return c.isLong && c.id == cmd; });
+        WorkerThread *worker = createWorkerThread(sim.portName(), 115200);
+        QPointer<QThread> thread = worker->thread();
+        ThreadSpy opened(worker, &WorkerThread::signal_connectIsSuccess);
+        thread->start();
+        QVERIFY(opened.wait(5000));
+        QVERIFY(sim.waitForCommand(1, 3000, 10));
+        QList<float> table;
+        for (int i = 0; i < 127; ++i)
+            table << float(i);
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, sequence, table] {
+                switch (sequence) {
+                case 0: worker->read_normal_param_one_param(3); break;
+                case 1: worker->set_normal_param_one_param(1.0f, 3); break;
+                case 2: worker->Send_CMD_LONG_times(9, 0, 0, 0, 0, 0, 0); break;
+                default: worker->set_user_param(table); break;
+                }
+            },
+            Qt::QueuedConnection);
+        QVERIFY(sim.waitForCommand(uint16_t(cmd), 5000, 2));
+        emit worker->deleteObjAndNewNext();
+        const int atTeardown = sim.commandCount(uint16_t(cmd));
+        // Well before the sequence's own time limit would end it (5 s per
+        // entry and more).
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 4000);
+        QTest::qWait(300);
+        // At most the frame that was already on its way.
+        QVERIFY2(sim.commandCount(uint16_t(cmd)) <= atTeardown + 1,
+                 qPrintable(QStringLiteral("%1 frames after the teardown").arg(sim.commandCount(uint16_t(cmd)) - atTeardown)));
+    }
+
+    // The other end of the line goes away in the middle of a recording: every
+    // byte received is in the file, the recording and the link are closed and
+    // the worker says why.
+    void vanishedPortEndsLinkAndRecording()
+    {
+        QTemporaryDir dir;
+        auto sim = std::make_unique<SimModule>(921600);
+        QVERIFY(sim->start());
+        LinkUnderTest link(sim->portName(), 921600);
+        QTRY_COMPARE(link.version->size(), 10);
+        const QString path = dir.filePath(QStringLiteral("lost.dat"));
+        recordingActive = 1;
+        link.run([w = link.worker, path] { w->do_file_recording(path, 1, 0, 0); });
+        link.sync();
+        link.received->clear();
+        const QByteArray block = pattern(200000);
+        sim->injectRaw(block);
+        QVERIFY(sim->waitForFlush(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(link.bytesReceived().size(), block.size(), 10000);
+        const uint32_t errorsBefore = linkErrorCount;
+        sim.reset(); // hang-up
+        QTRY_COMPARE_WITH_TIMEOUT(link.logsWith(LogLabel::PortLost).size(), 1, 5000);
+        QVERIFY(link.logsWith(LogLabel::PortLost).at(0).contains(link.worker->portName()));
+        QCOMPARE(link.logsWith(LogLabel::RecordEnded), QStringList{"1"});
+        QCOMPARE(int(recordingActive), 0);
+        QVERIFY(!link.worker->portIsOpen());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), block);
+        // Nothing is written to the dead line any more.
+        link.run([w = link.worker] { w->Send_CMD_LONG_times(9, 0, 0, 0, 0, 0, 0); });
+        QTest::qWait(300);
+        link.sync();
+        QVERIFY2(linkErrorCount - errorsBefore < 5, qPrintable(QString::number(linkErrorCount - errorsBefore)));
+        QCOMPARE(link.logsWith(LogLabel::PortLost).size(), 1);
+    }
+
+    void openVanishedPort()
+    {
+        QString path;
+        {
+            SimModule sim{115200};
+            QVERIFY(sim.start());
+            path = sim.portName();
+        }
+        LinkUnderTest link(path, 115200);
+        QTRY_COMPARE(link.opened->size(), 1);
+        QCOMPARE(link.opened->at(0).at(0).toBool(), false);
+    }
+
+    // A recording that can no longer be written stops, keeps what was written
+    // and says so: a full device, and a file that reaches its size limit in
+    // the middle of a chunk.
+    void recordingWriteFailure_data()
+    {
+        QTest::addColumn<bool>("fullDevice");
+        QTest::newRow("full device") << true;
+        QTest::newRow("size limit") << false;
+    }
+    void recordingWriteFailure()
+    {
+        QFETCH(bool, fullDevice);
+        if (fullDevice && !QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full");
+        QTemporaryDir dir;
+        SimModule sim{921600};
+        QVERIFY(sim.start());
+        LinkUnderTest link(sim.portName(), 921600);
+        QTRY_COMPARE(link.version->size(), 10);
+        const QString path = fullDevice ? QStringLiteral("/dev/full") : dir.filePath(QStringLiteral("limit.dat"));
+        constexpr rlim_t kLimit = 100000;
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        if (!fullDevice) {
+            signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+            rlimit small = before;
+            small.rlim_cur = kLimit;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        recordingActive = 1;
+        link.run([w = link.worker, path] { w->do_file_recording(path, 1, 0, 0); });
+        link.sync();
+        link.received->clear();
+        const QByteArray block = pattern(300000);
+        sim.injectRaw(block);
+        QTRY_COMPARE_WITH_TIMEOUT(link.logsWith(LogLabel::RecordEnded), QStringList{"1"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.bytesReceived().size(), block.size(), 10000);
+        setrlimit(RLIMIT_FSIZE, &before);
+        QCOMPARE(int(recordingActive), 0);
+        const QStringList failed = link.logsWith(LogLabel::RecordFailed);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.at(0).contains(path));
+        if (!fullDevice) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.size(), qint64(kLimit));
+            QCOMPARE(f.readAll(), block.left(int(kLimit)));
+        }
+        // The link itself goes on.
+        QVERIFY(link.worker->portIsOpen());
     }
 
     void failedWritesCounted()
@@ -302,8 +502,10 @@ private slots:
         QVERIFY(sim->start());
         LinkUnderTest link(sim->portName(), 115200);
         QTRY_COMPARE(link.version->size(), 10);
-        sim.reset(); // the other end goes away: every write now fails
+        // The other end goes away: the lost line, or the writes that fail on
+        // it, are counted (the production pages watch the counter).
         const uint32_t before = linkErrorCount;
+        sim.reset();
         for (int i = 0; i < 5; ++i) {
             link.run([w = link.worker] { w->Send_CMD_LONG(1, 0, 0, 0, 0, 0, 0); });
             QTest::qWait(50);

@@ -665,8 +665,9 @@ private slots:
         AHRS_Dlg ahrs;
         InstrumentDlg instrument;
         Link link(sim.portName());
-        connect(link.worker, &WorkerThread::signal_sendAHRSValue, &ahrs, &AHRS_Dlg::displayAHRSValue);
-        connect(link.worker, &WorkerThread::signal_sendMavAHRSValue_MAG, &ahrs, &AHRS_Dlg::displayAHRSValue_MAG);
+        connect(link.worker, &WorkerThread::signal_sendAHRSValue, &ahrs, qOverload<AhrsSample>(&AHRS_Dlg::displayAHRSValue));
+        connect(link.worker, &WorkerThread::signal_sendMavAHRSValue_MAG, &ahrs,
+                qOverload<AhrsMagSample>(&AHRS_Dlg::displayAHRSValue_MAG));
         connect(&ahrs, &AHRS_Dlg::displayInstrument, &instrument, &InstrumentDlg::displayInstrument);
         connect(&instrument, &InstrumentDlg::Send_CMD_LONG_SIGNAL, link.worker, &WorkerThread::Send_CMD_LONG);
         ThreadSpy opened(link.worker, &WorkerThread::signal_connectIsSuccess);
@@ -709,7 +710,7 @@ private slots:
         NineIMUDlg nineDlg;
         INS_Dlg insDlg;
         Link link(sim.portName());
-        connect(link.worker, &WorkerThread::signal_send9IMU, &nineDlg, &NineIMUDlg::display9IMU);
+        connect(link.worker, &WorkerThread::signal_send9IMU, &nineDlg, qOverload<AhrsSample>(&NineIMUDlg::display9IMU));
         connect(link.worker, &WorkerThread::signal_gps_from_worker, &insDlg, &INS_Dlg::rev_gps_from_worker);
         connect(&nineDlg, &NineIMUDlg::Send_CMD_LONG_SIGNAL, link.worker, &WorkerThread::Send_CMD_LONG);
         connect(&insDlg, &INS_Dlg::Send_CMD_LONG_SIGNAL, link.worker, &WorkerThread::Send_CMD_LONG);

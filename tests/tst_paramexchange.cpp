@@ -142,27 +142,31 @@ private slots:
 
     void tableWriteFailures_data()
     {
-        QTest::addColumn<int>("dropIndex");
+        QTest::addColumn<int>("lostEntry");
         QTest::addColumn<bool>("storeConfirms");
         QTest::addColumn<QString>("last");
-        QTest::newRow("entry never acknowledged")
-            << 7 << true << QStringLiteral("参数写入flash失败：参数7未应答，参数未保存");
+        // The entry never reaches the module: its CRC check fails and is not confirmed.
+        QTest::newRow("entry lost, check not confirmed")
+            << 7 << true << QStringLiteral("参数写入flash失败：参数7未应答，CRC校验未确认，参数未保存");
         QTest::newRow("store never confirmed") << -1 << false << QStringLiteral("参数写入flash失败");
     }
     void tableWriteFailures()
     {
-        QFETCH(int, dropIndex);
+        QFETCH(int, lostEntry);
         QFETCH(bool, storeConfirms);
         QFETCH(QString, last);
         SimModule sim{115200};
         QVERIFY(sim.start());
-        if (dropIndex >= 0)
-            sim.setParamAckDrop(dropIndex, -1);
+        if (lostEntry >= 0)
+            sim.setCommandHandler([lostEntry](const HostCommand &c, SimModule &) {
+                return c.isLong && c.id == 30004 && c.cm3 == uint32_t(lostEntry);
+            });
         sim.setParamStoreConfirm(storeConfirms);
         const QVector<float> flashBefore = sim.paramFlash();
         Link link(sim.portName());
         QList<float> values = toList(sim.paramTable());
         values[12] = 55.5f;
+        values[7] += 1.0f;
         std::atomic<int> result{-1};
         link.run([w = link.worker, values, &result] { result = w->params().writeTable(values) ? 1 : 0; });
         QTRY_VERIFY_WITH_TIMEOUT(result.load() >= 0, 30000);
@@ -175,6 +179,28 @@ private slots:
         QCOMPARE(sim.paramFlash(), flashBefore);
     }
 
+    // An acknowledgement lost on the way back does not refuse a table whose
+    // CRC the module has confirmed: the table is stored and the entry named.
+    void tableWriteWithLostAcknowledgement()
+    {
+        SimModule sim{115200};
+        QVERIFY(sim.start());
+        sim.setParamAckDrop(7, -1);
+        sim.setParamAckDrop(90, -1);
+        Link link(sim.portName());
+        QList<float> values = toList(sim.paramTable());
+        values[12] = 55.5f;
+        std::atomic<int> result{-1};
+        link.run([w = link.worker, values, &result] { result = w->params().writeTable(values) ? 1 : 0; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.load() >= 0, 40000);
+        link.sync();
+        QCOMPARE(result.load(), 1);
+        const QStringList lines = link.logsWith(LogLabel::ParamTable);
+        QVERIFY(lines.contains(QStringLiteral("参数7,90未应答，整表CRC校验已通过，继续存储")));
+        QCOMPARE(lines.last(), kWriteOk);
+        QCOMPARE(sim.paramStores(), 1);
+        QCOMPARE(sim.paramFlash().at(12), 55.5f);
+    }
 };
 
 QTEST_MAIN(TestParamExchange)

@@ -1,0 +1,198 @@
+// CPU share of the program with the raw traffic monitor open: a module sends
+// 1000 chunks of 54 bytes a second (AHRS frames) over a pseudo-terminal, the
+// main window is connected and shows the command generator with its monitor
+// window open, offscreen, for 20 s (--seconds N); then the same with the
+// monitor closed.
+//
+// The module runs in a child process, so the figures are the program's alone
+// (GUI thread and link thread). Printed per case: chunks/s read by the link,
+// bytes the monitor counted, lines in its received pane, CPU seconds per
+// second. Exits 1 when the monitor missed bytes or shows no lines, or the
+// stream did not arrive.
+#include "AppSettings.h"
+#include "CMD_GenerateDlg.h"
+#include "LinkState.h"
+#include "MainWindow.h"
+#include "SerialPortDlg.h"
+#include "SimModule.h"
+#include "WorkerThread.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr uint32_t kBaud = 921600;
+constexpr int kBaudItem = 2;
+
+int runModule()
+{
+    SimModule sim(kBaud);
+    if (!sim.start())
+        return 1;
+    std::printf("%s\n", sim.portName().toLocal8Bit().constData());
+    std::fflush(stdout);
+    // One 54-byte AHRS frame every millisecond, each written on its own.
+    std::atomic<bool> quit{false};
+    std::thread sender([&] {
+        auto next = std::chrono::steady_clock::now();
+        uint64_t frame = 0;
+        while (!quit) {
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+            const SimAhrsSample s = SimModule::defaultAhrs(frame, uint32_t(frame));
+            ++frame;
+            sim.injectRaw(SimModule::buildFrame(2, SimModule::ahrsPayload(s, false)));
+        }
+    });
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    quit = true;
+    sender.join();
+    sim.stop();
+    return 0;
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Result {
+    double cpuPerSec = 0;
+    double chunksPerSec = 0;
+    uint64_t linkBytes = 0;
+    uint32_t monitorBytes = 0;
+    int paneLines = 0;
+};
+
+Result measure(MainWindow &window, CMD_GenerateDlg *page, bool monitorOpen, int seconds)
+{
+    Result r;
+    SerialPortDlg *monitor = page->monitor();
+    if (monitorOpen) {
+        page->findChild<QPushButton *>(QStringLiteral("pushButton_SerialPort"))->click();
+        waitMs(300);
+        monitor->on_pushButton_ClearRecive_clicked();
+    }
+    std::atomic<uint64_t> chunks{0}, bytes{0}; // counted in the link's thread
+    auto counter = QObject::connect(window.worker(), &WorkerThread::signal_sendSerialPortData,
+                                    [&](const QByteArray &c) {
+                                        ++chunks;
+                                        bytes += uint64_t(c.size());
+                                    });
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    waitMs(seconds * 1000);
+    const double secs = double(clock.elapsed()) / 1000.0;
+    r.cpuPerSec = (cpuSeconds() - cpu0) / secs;
+    QObject::disconnect(counter);
+    waitMs(200); // the last refresh of the monitor
+    r.chunksPerSec = double(chunks) / secs;
+    r.linkBytes = bytes;
+    if (monitorOpen) {
+        monitor->flush();
+        r.monitorBytes = monitor->receivedTotal();
+        r.paneLines = monitor->findChild<QTextBrowser *>(QStringLiteral("textBrowser_Recive"))->document()->blockCount();
+        monitor->close();
+    }
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--module")
+        return runModule();
+    int seconds = 20;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (std::string(argv[i]) == "--seconds")
+            seconds = std::max(3, std::atoi(argv[i + 1]));
+
+    QApplication app(argc, argv);
+    registerLinkMetaTypes();
+    latencySetting = 0;
+    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
+        if (t != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
+    QProcess module;
+    module.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--module")});
+    if (!module.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "module did not start\n");
+        return 1;
+    }
+    const QString port = QString::fromLocal8Bit(module.readLine()).trimmed();
+    appSettings()->clear();
+    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), QStringList{port});
+    appSettings()->setValue(QStringLiteral("serial_port/baudrate"), kBaudItem);
+    MainWindow window;
+    window.show();
+    auto *ports = window.findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
+    for (int i = 0; i < ports->count(); ++i)
+        if (ports->itemText(i).startsWith(port + QLatin1Char(' ')))
+            ports->setCurrentIndex(i);
+    window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
+    for (int i = 0; i < 100 && portConnectedFlag[0].load() == 0; ++i)
+        waitMs(50);
+    if (portConnectedFlag[0].load() == 0) {
+        std::fprintf(stderr, "link did not open\n");
+        return 1;
+    }
+    window.showPage(3);
+    auto *page = qobject_cast<CMD_GenerateDlg *>(window.page(3));
+    waitMs(1000);
+
+    std::printf("raw traffic monitor, module sending 1000 chunks of 54 bytes a second for %d s, offscreen\n",
+                seconds);
+    std::printf("%-16s %10s %14s %14s %12s %12s\n", "monitor", "chunks/s", "bytes (link)", "bytes (shown)",
+                "pane lines", "CPU/s of 1");
+    int status = 0;
+    for (bool open : {true, false}) {
+        const Result r = measure(window, page, open, seconds);
+        std::printf("%-16s %10.0f %14llu %14u %12d %11.1f%%\n", open ? "open" : "closed", r.chunksPerSec,
+                    static_cast<unsigned long long>(r.linkBytes), r.monitorBytes, r.paneLines,
+                    100.0 * r.cpuPerSec);
+        std::fflush(stdout);
+        if (r.chunksPerSec < 500)
+            status = 1; // the stream did not come as it should
+        // Counted from the clear on; the monitor may have seen a little more
+        // than the counter, which starts a moment later.
+        if (open && (r.monitorBytes < r.linkBytes || r.paneLines < 1))
+            status = 1;
+    }
+    window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
+    waitMs(200);
+    module.closeWriteChannel();
+    module.waitForFinished(5000);
+    if (status)
+        std::printf("FAILED: the stream or the monitor's counts are not as they should be\n");
+    return status;
+}
