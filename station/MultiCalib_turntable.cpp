@@ -8,6 +8,7 @@
 #include "Helpers.h"
 #include "LabelBroadcast.h"
 #include "RunEndSound.h"
+#include "StationBoxes.h"
 #include "StationSettings.h"
 #include "StationState.h"
 #include "StationWorkerLifecycle.h"
@@ -186,11 +187,7 @@ void MultiCalib::turntableRunEnd()
     emit signal_auto_log_imu(0);
     if (calibrated)
         uploadResultToMes(1);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("warning"), QStringLiteral("转台标定完成，请检查校准标志位"),
-                    QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    box.exec();
+    askWarningYesNo(QStringLiteral("转台标定完成，请检查校准标志位"));
 }
 
 void MultiCalib::heat_box_end()
@@ -198,12 +195,9 @@ void MultiCalib::heat_box_end()
     expectedCalibFlag = 16383;
     showSummaryLayout();
     RunEndSound sound;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("warning"),
-                    QStringLiteral("全温标定复测结束,请检查复测标志位是否为16383"), QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    qDebug().noquote() << (box.exec() == QMessageBox::Yes ? QStringLiteral("全温标定复测结束确认")
-                                                          : QStringLiteral("全温标定复测结束返回"));
+    qDebug().noquote() << (askWarningYesNo(QStringLiteral("全温标定复测结束,请检查复测标志位是否为16383"))
+                               ? QStringLiteral("全温标定复测结束确认")
+                               : QStringLiteral("全温标定复测结束返回"));
 }
 
 bool MultiCalib::addWorkOrderDetailsDalig()
@@ -290,11 +284,7 @@ void MultiCalib::rev_signal_send_zhuantai_status(int32_t innerPos, int32_t inner
             if (turntableEnableWarningOpen)
                 continue;
             turntableEnableWarningOpen = true;
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("warning"), QStringLiteral("内框或外框没有使能！"),
-                            QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
-            box.setEscapeButton(QMessageBox::No);
-            box.exec();
+            askWarningYesNo(QStringLiteral("内框或外框没有使能！"));
             turntableEnableWarningOpen = false;
             return; // this report's time stamp is skipped
         }

@@ -3,6 +3,7 @@
 
 #include "Helpers.h"
 #include "LinkState.h"
+#include "StationBoxes.h"
 #include "StationCommandIds.h"
 #include "StationState.h"
 
@@ -115,10 +116,7 @@ void multi_calib_cmd::wireButtons()
 
 bool multi_calib_cmd::confirm(const QString &question, const QString &yesLine, const QString &noLine)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("warning"), question, QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    const bool yes = box.exec() == QMessageBox::Yes;
+    const bool yes = askWarningYesNo(question);
     qDebug().noquote() << (yes ? (yesLine.isEmpty() ? question + QStringLiteral("确认") : yesLine)
                                : (noLine.isEmpty() ? question + QStringLiteral("返回") : noLine));
     return yes;
@@ -126,8 +124,7 @@ bool multi_calib_cmd::confirm(const QString &question, const QString &yesLine, c
 
 void multi_calib_cmd::refuse(const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("warning"), text, QMessageBox::Ok);
-    box.exec();
+    showWarningOk(text);
 }
 
 bool multi_calib_cmd::turntableDataFresh()

@@ -1,0 +1,17 @@
+#include "StationBoxes.h"
+
+#include <QMessageBox>
+
+bool askWarningYesNo(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("warning"), text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void showWarningOk(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("warning"), text, QMessageBox::Ok);
+    box.exec();
+}
