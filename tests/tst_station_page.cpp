@@ -3,6 +3,7 @@
 // the DC log, the shield file and its failure, the record label and the IMU
 // page found by their widgets, the plots' bounded memory and the clear.
 #include "AppSettings.h"
+#include "BoxAnswerer.h"
 #include "DcPowerLog.h"
 #include "LinkState.h"
 #include "MultiCalib.h"
@@ -35,22 +36,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Answers every message box while alive and keeps their texts.
-struct BoxAnswerer {
-    QStringList texts;
-    QTimer poll;
-    BoxAnswerer()
-    {
-        QObject::connect(&poll, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->accept();
-            }
-        });
-        poll.start(10);
-    }
-};
 
 struct Pty {
     int master = -1, slave = -1;
