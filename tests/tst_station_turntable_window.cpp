@@ -14,6 +14,7 @@
 #include "SimTurntableQZ.h"
 #include "StationCommandIds.h"
 #include "StationRig.h"
+#include "StationWindowRig.h"
 #include "StationSettings.h"
 #include "StationState.h"
 #include "TurnTableTicker.h"
@@ -91,31 +92,14 @@ void TestStationTurntableWindow::initTestCase()
     turntable->setTimeScale(200);
     QVERIFY(turntable->start());
 
-    appSettings()->clear();
-    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"),
-                            QStringList(rig->portNames()) << turntable->portName());
-    appSettings()->setValue(QStringLiteral("serial_port/baudrate"), 5);
-    appSettings()->setValue(QStringLiteral("turnTableType/type"), 0);
-    appSettings()->sync();
-    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Config/selectStateConfig.ini"));
-
-    window.reset(new MainWindow);
-    window->show();
-    window->showPage(9);
-    page = qobject_cast<MultiCalib *>(window->page(9));
+    page = openStationWindow(window, QStringList(rig->portNames()) << turntable->portName()); // QZ: type 0
     QVERIFY(page);
     page->setClockSource([this] { return now; });
     page->setLogFolder(QDir::currentPath());
     page->commandPage()->setRunTimings(3600 * 1000, 0, 0); // the test ticks the Allan run itself
     states.reset(new QSignalSpy(page, &MultiCalib::signal_log));
 
-    for (int n = 2; n <= 16; ++n) {
-        auto *combo = page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_serial%1").arg(n));
-        QVERIFY(combo);
-        const int item = portItem(combo, rig->portName(n));
-        QVERIFY(item > 0);
-        combo->setCurrentIndex(item);
-    }
+    QVERIFY(chooseBoardPorts(page, *rig));
     // Every IMU ends its calibration with 774, but for one of board 5.
     for (int n = 1; n <= 16; ++n)
         for (int i = 0; i < 16; ++i)

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "MultiCalib.h"
 #include "StationRig.h"
+#include "StationWindowRig.h"
 #include "StationState.h"
 #include "TableView.h"
 #include "WindowRig.h"
@@ -119,29 +120,14 @@ void TestStationWindow::initTestCase()
     rig.reset(new StationRig(16, 1, kRate));
     QVERIFY(rig->start());
 
-    appSettings()->clear();
-    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), rig->portNames());
-    appSettings()->setValue(QStringLiteral("serial_port/baudrate"), 5);
-    appSettings()->sync();
-    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Config/selectStateConfig.ini"));
-
-    window.reset(new MainWindow);
-    window->show();
-    window->showPage(9);
-    page = qobject_cast<MultiCalib *>(window->page(9));
+    page = openStationWindow(window, rig->portNames());
     QVERIFY(page);
     page->setClockSource([this] { return now; });
     page->setLogFolder(QDir::currentPath());
     labels.reset(new QSignalSpy(page, &MultiCalib::signal_log_from_multi_calib));
     boardStates.reset(new QSignalSpy(page, &MultiCalib::signal_log));
 
-    for (int n = 2; n <= 16; ++n) {
-        auto *combo = page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_serial%1").arg(n));
-        QVERIFY(combo);
-        const int item = portItem(combo, rig->portName(n));
-        QVERIFY(item > 0);
-        combo->setCurrentIndex(item);
-    }
+    QVERIFY(chooseBoardPorts(page, *rig));
 }
 
 void TestStationWindow::cleanupTestCase()
