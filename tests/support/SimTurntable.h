@@ -13,6 +13,8 @@
 #include <QVector>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,61 @@ struct SimTurntableCommand {
     int param2 = 0;      // QZ byte 8; unused elsewhere
     QByteArray frame;
 };
+
+// Fields of the makes' frames as the simulated controllers read and append them.
+namespace SimTurntableFields {
+inline int32_t le32(const QByteArray &b, int at)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(uint8_t(b[at + i])) << (8 * i);
+    return int32_t(v);
+}
+inline void appendLe32(QByteArray &b, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char(uint32_t(v) >> (8 * i)));
+}
+inline int32_t be32(const QByteArray &b, int at)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = v << 8 | uint8_t(b[at + i]);
+    return int32_t(v);
+}
+inline void appendBe32(QByteArray &b, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char(uint32_t(v) >> (24 - 8 * i)));
+}
+inline uint32_t be24(const QByteArray &b, int at)
+{
+    return uint32_t(uint8_t(b[at])) << 16 | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2]));
+}
+inline void appendBe24(QByteArray &b, uint32_t v)
+{
+    b.append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+}
+// Sum of bytes from to last, both included, modulo 2^bits of T.
+template <typename T = uint8_t>
+inline T sum(const QByteArray &b, int from, int last)
+{
+    T s = 0;
+    for (int i = from; i <= last; ++i)
+        s = T(s + uint8_t(b[i]));
+    return s;
+}
+// A ring's position in 1e-4 degree within (-180°, 180°].
+inline int32_t within180(double deg)
+{
+    double p = std::fmod(deg, 360.0);
+    if (p > 180.0)
+        p -= 360.0;
+    if (p <= -180.0)
+        p += 360.0;
+    return int32_t(std::lround(p * 10000.0));
+}
+} // namespace SimTurntableFields
 
 class SimTurntable
 {
@@ -80,6 +137,13 @@ protected:
     SimTurntableRing &ring(int which) { return which == 2 ? m_outer : m_inner; }
     // Frames found in a port's stream: the subclass appends to and cuts this buffer.
     QByteArray &rxBuffer(int port);
+    // Cuts the port's buffer into the make's command frames: each begins with
+    // header and is size bytes long; one that fails check costs its first byte
+    // and counts as bad. apply() reads a good frame (command.frame, port filled
+    // in) into the command and drives the rings; the command is then recorded.
+    void takeCommandFrames(int port, const QByteArray &header, int size,
+                           const std::function<bool(const QByteArray &frame)> &check,
+                           const std::function<void(SimTurntableCommand &command)> &apply);
     void countBadFrame() { ++m_badFrames; }
 
     SimTurntableRing m_inner;
