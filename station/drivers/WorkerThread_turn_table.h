@@ -207,6 +207,15 @@ private:
     void stepSecs(const QString &text, uint32_t secs);
     void trigger(uint8_t label);
     void returnToZero();
+    // Both rings to 0°, then the move time's wait, with its line.
+    void centreAndWait();
+    // One ring stopped, its line, 2 s.
+    void stopRing(bool inner);
+    // A ring to angle (move rate 40), then the move time's wait, with its line.
+    void moveAndWait(uint8_t cmdId, float angle, const QString &text);
+    // The gyro run's pair of rates on one axis: +rate, then -rate, each for the
+    // dwell time, the line before or after each command.
+    void gyroRatePair(uint8_t cmdId, float rate, const char *plusText, const char *minusText, bool lineFirst);
     // A tracking error that the make raised ends a watched run.
     void checkTracking();
     bool positionLost();

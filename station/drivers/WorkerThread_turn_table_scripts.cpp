@@ -65,9 +65,7 @@ void WorkerThread_turn_table::on_clicked_pushButton_turn_table_accel_auto_calib_
 void WorkerThread_turn_table::turn_table_accel_inner(uint8_t mode)
 {
     TurnTableScriptScope scope(this);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    centreAndWait();
     if (mode == 0) {
         step("发送加表校准命令，等待10s");
         trigger(46);
@@ -91,9 +89,7 @@ void WorkerThread_turn_table::turn_table_accel_inner(uint8_t mode)
         stepSecs(pos.restLine, accelSecs());
         delay(accelSecs());
     }
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    centreAndWait();
 }
 
 void WorkerThread_turn_table::on_clicked_pushButton_turn_table_gyro_auto_calib_retest(float rate, uint8_t mode)
@@ -108,9 +104,7 @@ void WorkerThread_turn_table::on_clicked_pushButton_turn_table_gyro_auto_calib_r
 void WorkerThread_turn_table::turn_table_gyro_inner(float rate, uint8_t mode)
 {
     TurnTableScriptScope scope(this);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    centreAndWait();
     if (mode == 0) {
         step("发送陀螺校准命令，等待10s");
         trigger(47);
@@ -120,47 +114,32 @@ void WorkerThread_turn_table::turn_table_gyro_inner(float rate, uint8_t mode)
     }
     delay(moveSecs());
 
-    stepSecs("内框转动+x轴，转动", gyroSecs());
-    cmd(InnerAtRate, rate, 40);
-    delay(gyroSecs());
-    stepSecs("内框转动-x轴，转动", gyroSecs());
-    cmd(InnerAtRate, -rate, 40);
-    delay(gyroSecs());
-    cmd(InnerStop, 0, 0);
-    step("内框停车");
-    delay(2);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    gyroRatePair(InnerAtRate, rate, "内框转动+x轴，转动", "内框转动-x轴，转动", true);
+    stopRing(true);
+    centreAndWait();
 
-    cmd(OuterAtRate, rate, 40);
-    stepSecs("外框转动+y轴，转动", gyroSecs());
-    delay(gyroSecs());
-    cmd(OuterAtRate, -rate, 40);
-    stepSecs("外框转动-y轴，转动", gyroSecs());
-    delay(gyroSecs());
-    cmd(OuterStop, 0, 0);
-    step("外框停车");
-    delay(2);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    gyroRatePair(OuterAtRate, rate, "外框转动+y轴，转动", "外框转动-y轴，转动", false);
+    stopRing(false);
+    centreAndWait();
 
-    cmd(InnerToAngle, 90, 40);
-    stepSecs("内框转动90度，等待", moveSecs());
-    delay(moveSecs());
-    cmd(OuterAtRate, rate, 40);
-    stepSecs("外框转动+z轴，转动", gyroSecs());
-    delay(gyroSecs());
-    cmd(OuterAtRate, -rate, 40);
-    stepSecs("外框转动-z轴，转动", gyroSecs());
-    delay(gyroSecs());
-    cmd(OuterStop, 0, 0);
-    step("外框停车");
-    delay(2);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    moveAndWait(InnerToAngle, 90, "内框转动90度，等待");
+    gyroRatePair(OuterAtRate, rate, "外框转动+z轴，转动", "外框转动-z轴，转动", false);
+    stopRing(false);
+    centreAndWait();
+}
+
+void WorkerThread_turn_table::gyroRatePair(uint8_t cmdId, float rate, const char *plusText, const char *minusText,
+                                           bool lineFirst)
+{
+    for (int sign : {1, -1}) {
+        const char *text = sign > 0 ? plusText : minusText;
+        if (lineFirst)
+            stepSecs(text, gyroSecs());
+        cmd(cmdId, sign > 0 ? rate : -rate, 40);
+        if (!lineFirst)
+            stepSecs(text, gyroSecs());
+        delay(gyroSecs());
+    }
 }
 
 void WorkerThread_turn_table::on_clicked_turn_table_g_calib(float position)
