@@ -17,8 +17,6 @@ class TestTurntableQzWorker : public QObject
     Q_OBJECT
     QTemporaryDir dir;
 
-    static QString hex(const QByteArray &b) { return b.toHex(' ').toUpper(); }
-
 private slots:
     void initTestCase()
     {
@@ -109,10 +107,7 @@ private slots:
         const int count = frames.count('|') + 1;
         QVERIFY(sim.waitForCommands(count, 10000));
         rig.sync();
-        QStringList got;
-        for (const auto &c : sim.commands())
-            got << hex(c.frame);
-        QCOMPARE(got.join(" | "), frames);
+        QCOMPARE(commandFrames(sim), frames);
         QCOMPARE(sim.badFrames(), 0);
     }
 
@@ -148,13 +143,9 @@ private slots:
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         // A frame built here from the table: inner 1°, outer 2°.
-        QByteArray good = QByteArray::fromHex("AAA555" "10270000" "00000000" "00" "204E0000" "00000000" "00");
-        uint8_t sum = 0;
-        for (char c : good)
-            sum = uint8_t(sum + uint8_t(c));
-        good.append(char(sum));
+        const QByteArray good = TurnTableFrames::qz(10000, 0, 0, 20000, 0, 0);
         QByteArray bad = good;
-        bad[21] = char(sum + 1);
+        bad[21] = char(good[21] + 1);
         // A torn frame takes the next frame's bytes as its own: that one is lost too.
         sim.inject(bad + QByteArray::fromHex("AA") + good + good.left(9) + good + good);
         QVERIFY(rig.waitStatuses(1));
@@ -186,11 +177,7 @@ private slots:
             count = w->decodedStatusCount();
             done = true;
         });
-        QByteArray good = QByteArray::fromHex("AAA555" "10270000" "00000000" "00" "204E0000" "00000000" "00");
-        uint8_t sum = 0;
-        for (char c : good)
-            sum = uint8_t(sum + uint8_t(c));
-        good.append(char(sum));
+        const QByteArray good = TurnTableFrames::qz(10000, 0, 0, 20000, 0, 0);
         sim.inject(good.repeated(3));
         QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
         QCOMPARE(count, uint64_t(3));
@@ -233,12 +220,9 @@ private slots:
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);
-        WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] { w->rev_common_cmd(6); });
-        QVERIFY(rig.waitLabel(62, 1, 90000));
-        QCOMPARE(rig.labelCount(59), 0);
-        QCOMPARE(rig.labelCount(46), 1);
-        QCOMPARE(rig.labelCount(47), 1);
+        rig.runCode6();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(rig.logsWith(75).first(), QString("加速度计+陀螺仪标定"));
         QCOMPARE(rig.logsWith(84).last(), QString("0min"));
         const QList<int> trace = rig.labelTrace();

@@ -12,27 +12,9 @@
 
 namespace {
 
-QString frames(const SimTurntable &sim, int port)
-{
-    QStringList l;
-    for (const auto &c : sim.commands())
-        if (c.port == port)
-            l << c.frame.toHex(' ').toUpper();
-    return l.join(" | ");
-}
-
 QByteArray statusFrame(uint8_t status, int32_t pos, int32_t rate)
 {
-    QByteArray f;
-    f.append(char(0xEE)).append(char(status));
-    for (int32_t v : {pos, rate})
-        for (int i = 0; i < 4; ++i)
-            f.append(char(uint32_t(v) >> (24 - 8 * i)));
-    uint8_t sum = 0;
-    for (int i = 2; i < 10; ++i)
-        sum = uint8_t(sum + uint8_t(f[i]));
-    f.append(char(0x9E)).append(char(sum));
-    return f;
+    return TurnTableFrames::selmora(status, pos, rate);
 }
 
 } // namespace
@@ -153,8 +135,8 @@ private slots:
         QVERIFY(sim.waitForCommands(count, 5000));
         QTest::qWait(50);
         rig.sync();
-        QCOMPARE(frames(sim, 0), first);
-        QCOMPARE(frames(sim, 1), second);
+        QCOMPARE(commandFrames(sim, 0), first);
+        QCOMPARE(commandFrames(sim, 1), second);
         QCOMPARE(sim.badFrames(), 0);
     }
 
@@ -191,7 +173,7 @@ private slots:
         WorkerThread_turn_table *w = rig.worker;
         rig.run([w] { w->on_send_turn_table_cmd_general(17, 90, 0, 40); });
         QVERIFY(sim.waitForCommands(3, 5000));
-        QCOMPARE(frames(sim, 0).count('|'), 2);
+        QCOMPARE(commandFrames(sim, 0).count('|'), 2);
         // The inner drive's statuses still arrive and are labelled.
         QVERIFY(rig.waitLabel(37, 5));
         QCOMPARE(rig.logsWith(37).filter("turntable2_0_0").size(), 0);
@@ -208,14 +190,11 @@ private slots:
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);
-        WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] { w->rev_common_cmd(6); });
-        QVERIFY(rig.waitLabel(62, 1, 90000));
-        QCOMPARE(rig.labelCount(59), 0);
-        QCOMPARE(rig.labelCount(46), 1);
-        QCOMPARE(rig.labelCount(47), 1);
-        QVERIFY(!frames(sim, 0).isEmpty());
-        QVERIFY(!frames(sim, 1).isEmpty());
+        rig.runCode6();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!commandFrames(sim, 0).isEmpty());
+        QVERIFY(!commandFrames(sim, 1).isEmpty());
         QCOMPARE(sim.badFrames(), 0);
     }
 };

@@ -11,33 +11,9 @@
 
 namespace {
 
-QString frames(const SimTurntable &sim)
-{
-    QStringList l;
-    for (const auto &c : sim.commands())
-        l << c.frame.toHex(' ').toUpper();
-    return l.join(" | ");
-}
-
 QByteArray statusFrame(uint16_t isw, int32_t ip, int32_t ir, uint16_t osw, int32_t op, int32_t orate)
 {
-    QByteArray f = QByteArray::fromHex("EB9300");
-    auto le16 = [&f](uint16_t v) { f.append(char(v)).append(char(v >> 8)); };
-    auto le32 = [&f](int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            f.append(char(uint32_t(v) >> (8 * i)));
-    };
-    le16(isw);
-    le32(ip);
-    le32(ir);
-    le16(osw);
-    le32(op);
-    le32(orate);
-    uint8_t sum = 0;
-    for (int i = 2; i < 23; ++i)
-        sum = uint8_t(sum + uint8_t(f[i]));
-    f.append(char(sum));
-    return f;
+    return TurnTableFrames::veskoHotheat(isw, ip, ir, osw, op, orate);
 }
 
 } // namespace
@@ -141,7 +117,7 @@ private slots:
         QVERIFY(sim.waitForCommands(expected.count('|') + 1, 10000));
         QTest::qWait(50);
         rig.sync();
-        QCOMPARE(frames(sim), expected);
+        QCOMPARE(commandFrames(sim), expected);
         QCOMPARE(sim.badFrames(), 0);
     }
 
@@ -176,12 +152,9 @@ private slots:
         SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim.portName(), QString());
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
-        WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] { w->rev_common_cmd(6); });
-        QVERIFY(rig.waitLabel(62, 1, 90000));
-        QCOMPARE(rig.labelCount(59), 0);
-        QCOMPARE(rig.labelCount(46), 1);
-        QCOMPARE(rig.labelCount(47), 1);
+        rig.runCode6();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(sim.commandCount() > 20);
         QCOMPARE(sim.badFrames(), 0);
     }

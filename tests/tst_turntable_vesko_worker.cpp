@@ -11,27 +11,10 @@
 
 namespace {
 
-QString frames(const SimTurntable &sim)
-{
-    QStringList l;
-    for (const auto &c : sim.commands())
-        l << c.frame.toHex(' ').toUpper();
-    return l.join(" | ");
-}
-
 // A status frame from the field table.
 QByteArray statusFrame(uint8_t counter, uint32_t ip, uint32_t op)
 {
-    QByteArray f = QByteArray::fromHex("55AA");
-    f.append(char(counter)).append(char(0));
-    f.append(char(ip >> 16)).append(char(ip >> 8)).append(char(ip));
-    f.append(char(0));
-    f.append(char(op >> 16)).append(char(op >> 8)).append(char(op));
-    uint8_t sum = 0;
-    for (int i = 2; i < 11; ++i)
-        sum = uint8_t(sum + uint8_t(f[i]));
-    f.append(char(0)).append(char(sum));
-    return f;
+    return TurnTableFrames::vesko(counter, 0, ip, 0, op);
 }
 
 bool readOnWorker(SimTurntableRig &rig, bool WorkerThread_turn_table::*member)
@@ -123,7 +106,7 @@ private slots:
         QVERIFY(sim.waitForCommands(expected.count('|') + 1, 5000));
         QTest::qWait(50);
         rig.sync();
-        QCOMPARE(frames(sim), expected);
+        QCOMPARE(commandFrames(sim), expected);
         QCOMPARE(sim.badFrames(), 0);
     }
 
@@ -193,7 +176,7 @@ private slots:
         QTest::qWait(300);
         rig.sync();
         // Stop inner, stop outer, inner to 0, outer to 0: one round, the rings are home.
-        QCOMPARE(frames(sim), QString("55 AA 01 02 00 00 00 00 00 00 00 00 00 00 00 03 | "
+        QCOMPARE(commandFrames(sim), QString("55 AA 01 02 00 00 00 00 00 00 00 00 00 00 00 03 | "
                                       "55 AA 02 02 00 00 00 00 00 00 00 00 00 00 00 04 | "
                                       "55 AA 01 04 00 00 00 00 01 86 A0 00 28 00 01 54 | "
                                       "55 AA 02 04 00 00 00 00 01 86 A0 00 28 00 01 55"));
@@ -252,12 +235,9 @@ private slots:
         SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
-        WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] { w->rev_common_cmd(6); });
-        QVERIFY(rig.waitLabel(62, 1, 90000));
-        QCOMPARE(rig.labelCount(59), 0);
-        QCOMPARE(rig.labelCount(46), 1);
-        QCOMPARE(rig.labelCount(47), 1);
+        rig.runCode6();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(rig.logsWith(74).filter("回零失败").size(), 0);
         QVERIFY(sim.commandCount() > 20);
         QCOMPARE(sim.badFrames(), 0);

@@ -7,6 +7,7 @@
 #pragma once
 #include "SimPtyLine.h"
 #include "SimTurntableRing.h"
+#include "TurnTableFrames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,47 +34,14 @@ struct SimTurntableCommand {
 
 // Fields of the makes' frames as the simulated controllers read and append them.
 namespace SimTurntableFields {
-inline int32_t le32(const QByteArray &b, int at)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= uint32_t(uint8_t(b[at + i])) << (8 * i);
-    return int32_t(v);
-}
-inline void appendLe32(QByteArray &b, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.append(char(uint32_t(v) >> (8 * i)));
-}
-inline int32_t be32(const QByteArray &b, int at)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = v << 8 | uint8_t(b[at + i]);
-    return int32_t(v);
-}
-inline void appendBe32(QByteArray &b, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.append(char(uint32_t(v) >> (24 - 8 * i)));
-}
-inline uint32_t be24(const QByteArray &b, int at)
-{
-    return uint32_t(uint8_t(b[at])) << 16 | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2]));
-}
-inline void appendBe24(QByteArray &b, uint32_t v)
-{
-    b.append(char(v >> 16)).append(char(v >> 8)).append(char(v));
-}
-// Sum of bytes from to last, both included, modulo 2^bits of T.
-template <typename T = uint8_t>
-inline T sum(const QByteArray &b, int from, int last)
-{
-    T s = 0;
-    for (int i = from; i <= last; ++i)
-        s = T(s + uint8_t(b[i]));
-    return s;
-}
+using TurnTableFrames::appendBe24;
+using TurnTableFrames::appendBe32;
+using TurnTableFrames::appendLe32;
+using TurnTableFrames::be24;
+using TurnTableFrames::be32;
+using TurnTableFrames::le32;
+using TurnTableFrames::sum;
+
 // A ring's position in 1e-4 degree within (-180°, 180°].
 inline int32_t within180(double deg)
 {

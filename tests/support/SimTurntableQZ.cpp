@@ -23,7 +23,7 @@ SimTurntableQZ::~SimTurntableQZ()
 void SimTurntableQZ::onHostBytes(int port, const QByteArray &)
 {
     takeCommandFrames(
-        port, QByteArray::fromHex("AAA555"), 14, [](const QByteArray &f) { return sum(f, 0, 12) == uint8_t(f[13]); },
+        port, QByteArray::fromHex("AAA555"), 14, [](const QByteArray &f) { return sum(f, 0, 13) == uint8_t(f[13]); },
         [this](SimTurntableCommand &c) {
             const QByteArray &f = c.frame;
             c.code = uint8_t(f[3]);
@@ -60,6 +60,6 @@ QByteArray SimTurntableQZ::statusFrame(int)
     appendLe32(f, within180(m_outer.position()));
     appendLe32(f, int32_t(std::lround(m_outer.rate() * 10000.0)));
     f.append(char(statusByte(m_outer)));
-    f.append(char(sum(f, 0, f.size() - 1)));
+    f.append(char(sum(f, 0, f.size())));
     return f;
 }

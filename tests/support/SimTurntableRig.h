@@ -8,6 +8,7 @@
 #include "SimTurntable.h"
 #include "StationWorkerLifecycle.h"
 #include "ThreadSpy.h"
+#include "TurnTableFrames.h"
 #include "WorkerThread_turn_table.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,17 @@
 
 #include <memory>
 #include <utility>
+
+// The command frames the controller took, as hex joined by " | "; those of
+// one port, or of every port.
+inline QString commandFrames(const SimTurntable &sim, int port = -1)
+{
+    QStringList l;
+    for (const auto &c : sim.commands())
+        if (port < 0 || c.port == port)
+            l << c.frame.toHex(' ').toUpper();
+    return l.join(" | ");
+}
 
 struct SimTurntableRig {
     WorkerThread_turn_table *worker = nullptr;
@@ -100,6 +112,17 @@ struct SimTurntableRig {
         while (statuses->size() < count && clock.elapsed() < timeoutMs)
             QTest::qWait(5);
         return statuses->size() >= count;
+    }
+    // Code 6 on the worker, checked to its run end: both calibration
+    // triggers, no open failure. A failed check fails the calling test.
+    void runCode6()
+    {
+        WorkerThread_turn_table *w = worker;
+        run([w] { w->rev_common_cmd(6); });
+        QVERIFY(waitLabel(62, 1, 90000));
+        QCOMPARE(labelCount(59), 0);
+        QCOMPARE(labelCount(46), 1);
+        QCOMPARE(labelCount(47), 1);
     }
     // The labels in order, without the link's 37 and the clock's 83 and 84.
     QList<int> labelTrace() const

@@ -32,7 +32,7 @@ void SimTurntableSelmora::onHostBytes(int port, const QByteArray &)
 {
     takeCommandFrames(
         port, QByteArray(1, char(0xEE)), 8,
-        [](const QByteArray &f) { return f[6] == char(0x9E) && sum(f, 1, 5) == uint8_t(f[7]); },
+        [](const QByteArray &f) { return f[6] == char(0x9E) && sum(f, 1, 6) == uint8_t(f[7]); },
         [this, port](SimTurntableCommand &c) {
             const QByteArray &f = c.frame;
             c.ring = port + 1;
@@ -70,6 +70,6 @@ QByteArray SimTurntableSelmora::statusFrame(int port)
     f.append(char(r.mode() != SimTurntableRing::Mode::Hold ? 0x01 : 0x00));
     appendBe32(f, toCounts(r.position()));
     appendBe32(f, toCounts(r.rate()));
-    f.append(char(0x9E)).append(char(sum(f, 2, 9)));
+    f.append(char(0x9E)).append(char(sum(f, 2, 10)));
     return f;
 }

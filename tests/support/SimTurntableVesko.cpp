@@ -38,7 +38,7 @@ void SimTurntableVesko::onHostBytes(int port, const QByteArray &)
 {
     takeCommandFrames(
         port, QByteArray::fromHex("55AA"), 16,
-        [](const QByteArray &f) { return (uint16_t(uint8_t(f[14])) << 8 | uint8_t(f[15])) == sum<uint16_t>(f, 2, 13); },
+        [](const QByteArray &f) { return (uint16_t(uint8_t(f[14])) << 8 | uint8_t(f[15])) == sum<uint16_t>(f, 2, 14); },
         [this](SimTurntableCommand &c) {
             const QByteArray &f = c.frame;
             c.ring = uint8_t(f[2]);
@@ -77,6 +77,6 @@ QByteArray SimTurntableVesko::statusFrame(int)
     appendBe24(f, reported(m_inner.position()));
     f.append(char(statusByte(m_outer)));
     appendBe24(f, reported(m_outer.position()));
-    f.append(char(0)).append(char(sum(f, 2, 10)));
+    f.append(char(0)).append(char(sum(f, 2, 11)));
     return f;
 }

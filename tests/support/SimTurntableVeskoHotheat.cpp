@@ -23,7 +23,7 @@ SimTurntableVeskoHotheat::~SimTurntableVeskoHotheat()
 void SimTurntableVeskoHotheat::onHostBytes(int port, const QByteArray &)
 {
     takeCommandFrames(
-        port, QByteArray::fromHex("EB9907"), 17, [](const QByteArray &f) { return sum(f, 2, 15) == uint8_t(f[16]); },
+        port, QByteArray::fromHex("EB9907"), 17, [](const QByteArray &f) { return sum(f, 2, 16) == uint8_t(f[16]); },
         [this](SimTurntableCommand &c) {
             const QByteArray &f = c.frame;
             c.ring = uint8_t(f[3]);
@@ -64,6 +64,6 @@ QByteArray SimTurntableVeskoHotheat::statusFrame(int)
     le16(statusWord(m_outer));
     appendLe32(f, within180(m_outer.position()));
     appendLe32(f, int32_t(std::lround(m_outer.rate() * 10000.0)));
-    f.append(char(sum(f, 2, 22)));
+    f.append(char(sum(f, 2, 23)));
     return f;
 }
