@@ -3,33 +3,26 @@
 // refusals and the open failures.
 #include "SimTurntableQZ.h"
 #include "SimTurntableRig.h"
+#include "TurnTableWorkerTest.h"
 #include "Workerthread_turn_table_QZ.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <limits>
 
-class TestTurntableQzWorker : public QObject
+class TestTurntableQzWorker : public TurnTableWorkerTest
 {
     Q_OBJECT
-    QTemporaryDir dir;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir::setCurrent(dir.path())); // the turntable log goes to ./log
-    }
-
     void opensAndPublishes()
     {
         SimTurntableQZ sim;
         sim.setPositions(90.0, -45.5);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);
@@ -86,7 +79,7 @@ private slots:
         QFETCH(QString, frames);
         SimTurntableQZ sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);
@@ -115,7 +108,7 @@ private slots:
     {
         SimTurntableQZ sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
@@ -139,7 +132,7 @@ private slots:
         SimTurntableQZ sim;
         sim.setStreaming(false);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         // A frame built here from the table: inner 1°, outer 2°.
@@ -165,7 +158,7 @@ private slots:
         sim.setStreaming(false);
         sim.setPositions(12.5, 0);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
@@ -216,7 +209,7 @@ private slots:
         sim.setStreamIntervalMs(1);
         sim.setTimeScale(200);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);
@@ -236,7 +229,7 @@ private slots:
     {
         SimTurntableQZ sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;

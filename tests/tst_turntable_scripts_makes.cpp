@@ -69,7 +69,7 @@ void TestTurnTableScriptsMakes::code6OnEveryMake()
     worker->setTicker(std::unique_ptr<TurnTableTicker>(ticker));
     TurnTableTrace trace(worker, ticker);
     {
-        SimTurntableRig rig(worker, sim->portName(0), sim->portCount() > 1 ? sim->portName(1) : QString(), false);
+        SimTurntableRig rig(worker, *sim, false);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);

@@ -203,7 +203,7 @@ void TestTurnTableScriptsQz::selfTestInRealTime()
     QVERIFY(sim.start());
     auto *worker = new Workerthread_turn_table_QZ;
     worker->setTicker(std::make_unique<RealTimeTurnTableTicker>());
-    SimTurntableRig rig(worker, sim.portName(), QString(), false);
+    SimTurntableRig rig(worker, sim, false);
     bool open = false;
     QVERIFY(rig.startAndWaitOpen(&open));
     QVERIFY(open);

@@ -3,11 +3,11 @@
 // ports, the link label per frame, multi-turn positions, a missing second
 // port, and code 6.
 #include "SimTurntableRig.h"
+#include "TurnTableWorkerTest.h"
 #include "SimTurntableSelmora.h"
 #include "Workerthread_turn_table_selmora.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -19,24 +19,17 @@ QByteArray statusFrame(uint8_t status, int32_t pos, int32_t rate)
 
 } // namespace
 
-class TestTurntableSelmoraWorker : public QObject
+class TestTurntableSelmoraWorker : public TurnTableWorkerTest
 {
     Q_OBJECT
-    QTemporaryDir dir;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir::setCurrent(dir.path()));
-    }
-
     void oneStatusPer50Frames()
     {
         SimTurntableSelmora sim;
         sim.setStreaming(false);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);
@@ -68,7 +61,7 @@ private slots:
         SimTurntableSelmora sim;
         sim.setStreaming(false);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);
@@ -114,7 +107,7 @@ private slots:
         QFETCH(QString, second);
         SimTurntableSelmora sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
@@ -144,7 +137,7 @@ private slots:
     {
         SimTurntableSelmora sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
@@ -186,7 +179,7 @@ private slots:
         sim.setFramesPerInterval(10);
         sim.setTimeScale(300);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);

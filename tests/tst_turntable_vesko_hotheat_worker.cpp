@@ -2,11 +2,11 @@
 // controller: frames of each operation and drive switch, every second status
 // published, no link label, and code 6.
 #include "SimTurntableRig.h"
+#include "TurnTableWorkerTest.h"
 #include "SimTurntableVeskoHotheat.h"
 #include "Workerthread_turn_table_vesko_hotheat.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -18,24 +18,17 @@ QByteArray statusFrame(uint16_t isw, int32_t ip, int32_t ir, uint16_t osw, int32
 
 } // namespace
 
-class TestTurntableVeskoHotheatWorker : public QObject
+class TestTurntableVeskoHotheatWorker : public TurnTableWorkerTest
 {
     Q_OBJECT
-    QTemporaryDir dir;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir::setCurrent(dir.path()));
-    }
-
     void everySecondStatusPublished()
     {
         SimTurntableVeskoHotheat sim;
         sim.setStreaming(false);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);
@@ -96,7 +89,7 @@ private slots:
         QFETCH(QString, expected);
         SimTurntableVeskoHotheat sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
@@ -126,7 +119,7 @@ private slots:
         SimTurntableVeskoHotheat sim;
         sim.setStreamIntervalMs(5);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
@@ -149,7 +142,7 @@ private slots:
         sim.setStreamIntervalMs(1);
         sim.setTimeScale(300);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         rig.runCode6();

@@ -2,11 +2,11 @@
 // with a frame counter): frames of each operation, derived rates, the
 // repeated-counter case, the return to zero and its failure, and code 6.
 #include "SimTurntableRig.h"
+#include "TurnTableWorkerTest.h"
 #include "SimTurntableVesko.h"
 #include "Workerthread_turn_table_vesko.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -27,24 +27,17 @@ bool readOnWorker(SimTurntableRig &rig, bool WorkerThread_turn_table::*member)
 
 } // namespace
 
-class TestTurntableVeskoWorker : public QObject
+class TestTurntableVeskoWorker : public TurnTableWorkerTest
 {
     Q_OBJECT
-    QTemporaryDir dir;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir::setCurrent(dir.path()));
-    }
-
     void opensAndDerivesRates()
     {
         SimTurntableVesko sim;
         sim.setPositions(90.0, 180.0);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);
@@ -86,7 +79,7 @@ private slots:
         QFETCH(QString, expected);
         SimTurntableVesko sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
@@ -114,7 +107,7 @@ private slots:
     {
         SimTurntableVesko sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
@@ -136,7 +129,7 @@ private slots:
         SimTurntableVesko sim;
         sim.setStreaming(false);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         // 1° a frame (100 deg/s); then the counter repeats with a new position.
@@ -166,7 +159,7 @@ private slots:
         sim.setTimeScale(300);
         sim.setStreamIntervalMs(2);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(rig.waitStatuses(1));
@@ -192,7 +185,7 @@ private slots:
         sim.setTimeScale(0); // the rings never move
         sim.setStreamIntervalMs(2);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(rig.waitStatuses(1));
@@ -214,7 +207,7 @@ private slots:
         sim.setTimeScale(0);
         sim.setStreamIntervalMs(1);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
@@ -232,7 +225,7 @@ private slots:
         sim.setStreamIntervalMs(1);
         sim.setTimeScale(300);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         rig.runCode6();

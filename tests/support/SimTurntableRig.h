@@ -57,6 +57,11 @@ struct SimTurntableRig {
         emit worker->deleteObjAndNewNext();
         QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 20000);
     }
+    // The worker on the simulated controller's port(s).
+    SimTurntableRig(WorkerThread_turn_table *w, const SimTurntable &sim, bool fastClock = true)
+        : SimTurntableRig(w, sim.portName(0), sim.portCount() > 1 ? sim.portName(1) : QString(), fastClock)
+    {
+    }
     SimTurntableRig(const SimTurntableRig &) = delete;
     SimTurntableRig &operator=(const SimTurntableRig &) = delete;
 
