@@ -280,6 +280,19 @@ void WorkerThread_turn_table::centreAndWait()
     delay(turnTableMoveTime.load());
 }
 
+void WorkerThread_turn_table::startMeasurement(uint8_t mode, const char *calibText, const char *retestText,
+                                               uint8_t calibLabel, uint8_t retestLabel)
+{
+    if (mode == 0) {
+        step(calibText);
+        trigger(calibLabel);
+    } else if (mode == 1) {
+        step(retestText);
+        trigger(retestLabel);
+    }
+    delay(turnTableMoveTime.load());
+}
+
 void WorkerThread_turn_table::stopRing(bool inner)
 {
     cmd(inner ? turnTableCmdIds::InnerStop : turnTableCmdIds::OuterStop, 0, 0);

@@ -209,6 +209,10 @@ private:
     void returnToZero();
     // Both rings to 0°, then the move time's wait, with its line.
     void centreAndWait();
+    // The IMUs' measurement of a calibration (mode 0) or retest (1): its line
+    // and trigger label, none for a rotation only; then the move time's wait.
+    void startMeasurement(uint8_t mode, const char *calibText, const char *retestText, uint8_t calibLabel,
+                          uint8_t retestLabel);
     // One ring stopped, its line, 2 s.
     void stopRing(bool inner);
     // A ring to angle (move rate 40), then the move time's wait, with its line.

@@ -45,11 +45,7 @@ void WorkerThread_turn_table::accelNonlinear(uint8_t mode, bool advanced)
     openingLine();
     step(byMode(mode, "开始加表非线性标定", "开始加表非线性复测", "开始加表非线性转动"));
     centreAndWait();
-    if (mode <= 1)
-        step("发送加表非线性命令，等待10s");
-    if (mode <= 1)
-        trigger(mode == 0 ? 51 : 68);
-    delay(moveSecs());
+    startMeasurement(mode, "发送加表非线性命令，等待10s", "发送加表非线性命令，等待10s", 51, 68);
 
     for (int k = 1; k <= 26; ++k) {
         const int inner = k <= 13 ? 0 : 90;
@@ -107,11 +103,7 @@ void WorkerThread_turn_table::gyroNonlinear(uint8_t mode, bool advanced)
     openingLine();
     step(byMode(mode, "开始陀螺非线性标定", "开始陀螺非线性复测", "开始陀螺非线性转动"));
     centreAndWait();
-    if (mode <= 1)
-        step("发送陀螺非线性标定命令，等待10s");
-    if (mode <= 1)
-        trigger(mode == 0 ? 50 : 67);
-    delay(moveSecs());
+    startMeasurement(mode, "发送陀螺非线性标定命令，等待10s", "发送陀螺非线性标定命令，等待10s", 50, 67);
 
     gyroNonlinearPhase(InnerAtRate, "内框转动+x轴：", "内框转动-x轴：", true, advanced);
     stopRing(true);
@@ -157,28 +149,23 @@ void WorkerThread_turn_table::on_clicked_scale_factor_test()
     step("标度因子非线性测试");
     centreAndWait();
 
+    // The inner ring to angle at 180, a second, then the move time; false once the run ends.
+    const auto innerTo = [this](float angle, const char *text) {
+        cmd(InnerToAngle, angle, 180);
+        delay(1);
+        stepSecs(text, moveSecs());
+        delay(moveSecs());
+        return !positionLost();
+    };
+
     scaleFactorPhase(InnerAtRate, true);
     stopRing(true);
-    cmd(InnerToAngle, 0, 180);
-    delay(1);
-    stepSecs("内框回中，等待", moveSecs());
-    delay(moveSecs());
-    if (positionLost())
+    if (!innerTo(0, "内框回中，等待"))
         return;
 
     scaleFactorPhase(OuterAtRate, false);
     stopRing(false);
-    cmd(InnerToAngle, 0, 180);
-    delay(1);
-    stepSecs("内框回中，等待", moveSecs());
-    delay(moveSecs());
-    if (positionLost())
-        return;
-    cmd(InnerToAngle, 90, 180);
-    delay(1);
-    stepSecs("内框90度，等待", moveSecs());
-    delay(moveSecs());
-    if (positionLost())
+    if (!innerTo(0, "内框回中，等待") || !innerTo(90, "内框90度，等待"))
         return;
 
     scaleFactorPhase(OuterAtRate, false);

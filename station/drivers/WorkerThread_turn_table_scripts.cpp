@@ -66,14 +66,7 @@ void WorkerThread_turn_table::turn_table_accel_inner(uint8_t mode)
 {
     TurnTableScriptScope scope(this);
     centreAndWait();
-    if (mode == 0) {
-        step("发送加表校准命令，等待10s");
-        trigger(46);
-    } else if (mode == 1) {
-        step("发送加表复测命令，等待10s");
-        trigger(65);
-    }
-    delay(moveSecs());
+    startMeasurement(mode, "发送加表校准命令，等待10s", "发送加表复测命令，等待10s", 46, 65);
     for (const AccelPosition &pos : accelPositions) {
         if (pos.lineFirst)
             stepSecs(pos.moveLine, moveSecs());
@@ -105,14 +98,7 @@ void WorkerThread_turn_table::turn_table_gyro_inner(float rate, uint8_t mode)
 {
     TurnTableScriptScope scope(this);
     centreAndWait();
-    if (mode == 0) {
-        step("发送陀螺校准命令，等待10s");
-        trigger(47);
-    } else if (mode == 1) {
-        step("发送陀螺复测命令，等待10s");
-        trigger(66);
-    }
-    delay(moveSecs());
+    startMeasurement(mode, "发送陀螺校准命令，等待10s", "发送陀螺复测命令，等待10s", 47, 66);
 
     gyroRatePair(InnerAtRate, rate, "内框转动+x轴，转动", "内框转动-x轴，转动", true);
     stopRing(true);
