@@ -84,7 +84,8 @@ private slots:
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(open);
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w, op] {
+        const int count = frames.count('|') + 1;
+        QVERIFY(rig.runUntilFrames(sim, count, [w, op] {
             switch (op) {
             case 0: w->on_send_turn_table_cmd_general(17, 90, 0, 40); break;
             case 1: w->on_send_turn_table_cmd_general(19, -30, 0, 40); break;
@@ -96,10 +97,7 @@ private slots:
             case 7: w->turn_table_return_to_zero(); break;
             case 8: w->on_send_turn_table_cmd_general(18, 10, 0, 30); break;
             }
-        });
-        const int count = frames.count('|') + 1;
-        QVERIFY(sim.waitForCommands(count, 10000));
-        rig.sync();
+        }, 0));
         QCOMPARE(commandFrames(sim), frames);
         QCOMPARE(sim.badFrames(), 0);
     }
@@ -112,16 +110,14 @@ private slots:
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] {
+        QVERIFY(rig.runUntilFrames(sim, 1, [w] {
             const float nan = std::numeric_limits<float>::quiet_NaN();
             // Straight to the make: its own checks refuse what the fields cannot carry.
             w->send_turn_table_cmd_general(17, nan, 0, 40);
             w->send_turn_table_cmd_general(19, 300000.0f, 0, 40);
             w->send_turn_table_cmd_general(33, 10, 0, -40);
             w->send_turn_table_cmd_general(31, 0, 0, 0); // the marker that the rest was refused
-        });
-        QVERIFY(sim.waitForCommands(1, 10000));
-        rig.sync();
+        }, 0));
         QCOMPARE(sim.commands().size(), 1);
         QCOMPARE(sim.commands()[0].code, 31);
         QCOMPARE(rig.logsWith(74).filter("未发送").size(), 3);

@@ -141,13 +141,10 @@ private slots:
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] {
+        QVERIFY(rig.runUntilFrames(sim, 2, [w] {
             w->send_turn_table_cmd_general(17, 160000, 0, 40); // 2.27e9 counts
             w->on_send_turn_table_cmd_general(47, 0, 0, 0);
-        });
-        QVERIFY(sim.waitForCommands(2, 5000));
-        QTest::qWait(50);
-        rig.sync();
+        }));
         QCOMPARE(sim.commandCount(), 2);
         QCOMPARE(sim.commands()[0].code, 0xA2);
         QCOMPARE(rig.logsWith(74).filter("未发送").size(), 1);

@@ -93,7 +93,7 @@ private slots:
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w, op] {
+        QVERIFY(rig.runUntilFrames(sim, expected.count('|') + 1, [w, op] {
             w->on_send_turn_table_cmd_general(18, 10, 0, 30); // the swing: nothing
             switch (op) {
             case 0: w->on_send_turn_table_cmd_general(17, 90, 0, 40); break;
@@ -106,10 +106,7 @@ private slots:
             case 7: w->turn_table_return_to_zero(); break;
             case 8: w->on_send_turn_table_cmd_general(17, -90, 0, 40); break;
             }
-        });
-        QVERIFY(sim.waitForCommands(expected.count('|') + 1, 10000));
-        QTest::qWait(50);
-        rig.sync();
+        }));
         QCOMPARE(commandFrames(sim), expected);
         QCOMPARE(sim.badFrames(), 0);
     }

@@ -83,7 +83,7 @@ private slots:
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w, op] {
+        QVERIFY(rig.runUntilFrames(sim, expected.count('|') + 1, [w, op] {
             // Not carried by this make: swing, drive switches; the marker stop comes last.
             w->on_send_turn_table_cmd_general(18, 10, 0, 30);
             w->enableTurnTableX();
@@ -95,10 +95,7 @@ private slots:
             case 3: w->on_send_turn_table_cmd_general(47, 0, 0, 0); break;
             case 4: w->on_send_turn_table_cmd_general(33, -90, 0, 40); break;
             }
-        });
-        QVERIFY(sim.waitForCommands(expected.count('|') + 1, 5000));
-        QTest::qWait(50);
-        rig.sync();
+        }));
         QCOMPARE(commandFrames(sim), expected);
         QCOMPARE(sim.badFrames(), 0);
     }
@@ -111,14 +108,11 @@ private slots:
         bool open = false;
         QVERIFY(rig.startAndWaitOpen(&open));
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] {
+        QVERIFY(rig.runUntilFrames(sim, 1, [w] {
             w->on_send_turn_table_cmd_general(17, 1700, 0, 40);  // 17000000 > 24 bits
             w->on_send_turn_table_cmd_general(35, 20000, 0, 40); // 20000000 > 24 bits
             w->on_send_turn_table_cmd_general(17, 10, 0, 40);
-        });
-        QVERIFY(sim.waitForCommands(1, 5000));
-        QTest::qWait(50);
-        rig.sync();
+        }));
         QCOMPARE(sim.commandCount(), 1);
         QCOMPARE(sim.commands()[0].value, 10.0);
         QCOMPARE(rig.logsWith(74).filter("未发送").size(), 2);
@@ -164,10 +158,7 @@ private slots:
         QVERIFY(rig.startAndWaitOpen(&open));
         QVERIFY(rig.waitStatuses(1));
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] { w->turn_table_return_to_zero(); });
-        QVERIFY(sim.waitForCommands(4, 10000));
-        QTest::qWait(300);
-        rig.sync();
+        QVERIFY(rig.runUntilFrames(sim, 4, [w] { w->turn_table_return_to_zero(); }, 300));
         // Stop inner, stop outer, inner to 0, outer to 0: one round, the rings are home.
         QCOMPARE(commandFrames(sim), QString("55 AA 01 02 00 00 00 00 00 00 00 00 00 00 00 03 | "
                                       "55 AA 02 02 00 00 00 00 00 00 00 00 00 00 00 04 | "

@@ -84,6 +84,19 @@ struct SimTurntableRig {
     {
         QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::QueuedConnection);
     }
+    // Runs f on the worker's thread until the controller has taken count
+    // frames, waits settleMs more for a frame too many, then syncs.
+    template <typename F>
+    bool runUntilFrames(SimTurntable &sim, int count, F &&f, int settleMs = 50)
+    {
+        run(std::forward<F>(f));
+        if (!sim.waitForCommands(count, 10000))
+            return false;
+        if (settleMs > 0)
+            QTest::qWait(settleMs);
+        sync();
+        return true;
+    }
     // Every signal emitted before this call has arrived here when it returns
     // (not while a script blocks the worker).
     void sync()
