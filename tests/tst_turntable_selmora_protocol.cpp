@@ -27,13 +27,7 @@ QByteArray statusFrame(uint8_t status, int32_t pos, int32_t rate, uint8_t traile
     return TurnTableFrames::selmora(status, pos, rate, trailer);
 }
 
-int receive(const QByteArray &in, P::DriveStatus *last = nullptr)
-{
-    const auto got = TurnTableFrames::receiveAll<P>(in);
-    if (last && !got.isEmpty())
-        *last = got.last();
-    return got.size();
-}
+int receive(const QByteArray &in, P::DriveStatus *last = nullptr) { return TurnTableFrames::receiveCount<P>(in, last); }
 
 } // namespace
 

@@ -24,13 +24,7 @@ QByteArray statusFrame(uint16_t isw, int32_t ip, int32_t ir, uint16_t osw, int32
     return TurnTableFrames::veskoHotheat(isw, ip, ir, osw, op, orate);
 }
 
-int receive(const QByteArray &in, P::Status *last = nullptr)
-{
-    const auto got = TurnTableFrames::receiveAll<P>(in);
-    if (last && !got.isEmpty())
-        *last = got.last();
-    return got.size();
-}
+int receive(const QByteArray &in, P::Status *last = nullptr) { return TurnTableFrames::receiveCount<P>(in, last); }
 
 } // namespace
 

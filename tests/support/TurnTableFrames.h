@@ -128,4 +128,15 @@ QVector<std::decay_t<decltype(std::declval<Receiver>().status())>> receiveAll(co
     return out;
 }
 
+// How many statuses a fresh receiver completes from the stream; the last one
+// in *last when there is one.
+template <class Receiver, class Status>
+int receiveCount(const QByteArray &in, Status *last)
+{
+    const auto got = receiveAll<Receiver>(in);
+    if (last && !got.isEmpty())
+        *last = got.last();
+    return got.size();
+}
+
 } // namespace TurnTableFrames
