@@ -23,9 +23,8 @@ private slots:
         sim.setPositions(90.0, -45.5);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         QVERIFY(rig.waitStatuses(3));
         QTRY_COMPARE_WITH_TIMEOUT(sim.hostBaud(), 115200u, 5000);
         const QVariantList s = rig.statuses->last();
@@ -80,9 +79,8 @@ private slots:
         SimTurntableQZ sim;
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         WorkerThread_turn_table *w = rig.worker;
         const int count = frames.count('|') + 1;
         QVERIFY(rig.runUntilFrames(sim, count, [w, op] {
@@ -107,8 +105,7 @@ private slots:
         SimTurntableQZ sim;
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         QVERIFY(rig.runUntilFrames(sim, 1, [w] {
             const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -129,8 +126,7 @@ private slots:
         sim.setStreaming(false);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         // A frame built here from the table: inner 1°, outer 2°.
         const QByteArray good = TurnTableFrames::qz(10000, 0, 0, 20000, 0, 0);
         QByteArray bad = good;
@@ -155,8 +151,7 @@ private slots:
         sim.setPositions(12.5, 0);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         std::atomic<bool> done{false};
         uint64_t count = 0;
@@ -175,9 +170,8 @@ private slots:
     void openFailure()
     {
         SimTurntableRig rig(new Workerthread_turn_table_QZ, "/dev/nonexistent-turntable", QString());
-        bool open = true;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(!open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(!rig.isOpen);
         QVERIFY(rig.waitLabel(59));
         QCOMPARE(rig.logsWith(59).first(), QString("转台串口打开失败，请重新打开串口或重启软件!"));
         // Later commands are dropped without a crash.
@@ -206,9 +200,8 @@ private slots:
         sim.setTimeScale(200);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         rig.runCode6();
         if (QTest::currentTestFailed())
             return;
@@ -226,8 +219,7 @@ private slots:
         SimTurntableQZ sim;
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         rig.run([w] {
             w->closePort();

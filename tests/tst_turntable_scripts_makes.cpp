@@ -70,9 +70,8 @@ void TestTurnTableScriptsMakes::code6OnEveryMake()
     TurnTableTrace trace(worker, ticker);
     {
         SimTurntableRig rig(worker, *sim, false);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         rig.run([worker] { worker->rev_common_cmd(6); });
         QVERIFY(rig.waitLabel(62, 1, 120000));
         rig.sync();

@@ -30,9 +30,8 @@ private slots:
         sim.setStreaming(false);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         QTRY_COMPARE_WITH_TIMEOUT(sim.hostBaud(0), 230400u, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(sim.hostBaud(1), 230400u, 5000);
         // Outer drive: 400 turns and a bit (360 × counts overflows 32 bits).
@@ -62,9 +61,8 @@ private slots:
         sim.setStreaming(false);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         WorkerThread_turn_table *w = rig.worker;
         std::atomic<bool> done{false};
         uint64_t count = 0;
@@ -108,8 +106,7 @@ private slots:
         SimTurntableSelmora sim;
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         rig.run([w, op] {
             // Not carried: swing and drive switches.
@@ -138,8 +135,7 @@ private slots:
         SimTurntableSelmora sim;
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         QVERIFY(rig.runUntilFrames(sim, 2, [w] {
             w->send_turn_table_cmd_general(17, 160000, 0, 40); // 2.27e9 counts
@@ -155,9 +151,8 @@ private slots:
         SimTurntableSelmora sim;
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), QString());
-        bool open = true;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(!open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(!rig.isOpen);
         QVERIFY(rig.waitLabel(59));
         QCOMPARE(rig.logsWith(59).first(), QString("转台串口打开失败，请重新打开串口或重启软件!"));
         WorkerThread_turn_table *w = rig.worker;
@@ -177,9 +172,8 @@ private slots:
         sim.setTimeScale(300);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         rig.runCode6();
         if (QTest::currentTestFailed())
             return;

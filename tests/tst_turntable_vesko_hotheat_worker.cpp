@@ -29,9 +29,8 @@ private slots:
         sim.setStreaming(false);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         QTRY_COMPARE_WITH_TIMEOUT(sim.hostBaud(), 115200u, 5000);
         QByteArray in;
         for (int i = 1; i <= 10; ++i)
@@ -90,8 +89,7 @@ private slots:
         SimTurntableVeskoHotheat sim;
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         QVERIFY(rig.runUntilFrames(sim, expected.count('|') + 1, [w, op] {
             w->on_send_turn_table_cmd_general(18, 10, 0, 30); // the swing: nothing
@@ -117,8 +115,7 @@ private slots:
         sim.setStreamIntervalMs(5);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         // Codes 32 and 33 through the dispatcher: both drives off, bit 7 clear.
         rig.run([w] {
@@ -140,8 +137,7 @@ private slots:
         sim.setTimeScale(300);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         rig.runCode6();
         if (QTest::currentTestFailed())
             return;

@@ -38,9 +38,8 @@ private slots:
         sim.setPositions(90.0, 180.0);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         QVERIFY(rig.waitStatuses(2));
         QTRY_COMPARE_WITH_TIMEOUT(sim.hostBaud(), 115200u, 5000);
         QCOMPARE(rig.statuses->last().at(0).value<int32_t>(), 900000);
@@ -80,8 +79,7 @@ private slots:
         SimTurntableVesko sim;
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         QVERIFY(rig.runUntilFrames(sim, expected.count('|') + 1, [w, op] {
             // Not carried by this make: swing, drive switches; the marker stop comes last.
@@ -105,8 +103,7 @@ private slots:
         SimTurntableVesko sim;
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         QVERIFY(rig.runUntilFrames(sim, 1, [w] {
             w->on_send_turn_table_cmd_general(17, 1700, 0, 40);  // 17000000 > 24 bits
@@ -124,8 +121,7 @@ private slots:
         sim.setStreaming(false);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         // 1° a frame (100 deg/s); then the counter repeats with a new position.
         QByteArray in;
         for (int i = 1; i <= 3; ++i)
@@ -154,8 +150,7 @@ private slots:
         sim.setStreamIntervalMs(2);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         QVERIFY(rig.waitStatuses(1));
         WorkerThread_turn_table *w = rig.worker;
         QVERIFY(rig.runUntilFrames(sim, 4, [w] { w->turn_table_return_to_zero(); }, 300));
@@ -177,8 +172,7 @@ private slots:
         sim.setStreamIntervalMs(2);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         QVERIFY(rig.waitStatuses(1));
         WorkerThread_turn_table *w = rig.worker;
         rig.run([w] { w->turn_table_return_to_zero(); });
@@ -199,8 +193,7 @@ private slots:
         sim.setStreamIntervalMs(1);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         rig.run([w] { w->rev_common_cmd(6); });
         QVERIFY(rig.waitLabel(59, 1, 60000));
@@ -217,8 +210,7 @@ private slots:
         sim.setTimeScale(300);
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        QVERIFY(rig.startAndWaitOpen());
         rig.runCode6();
         if (QTest::currentTestFailed())
             return;

@@ -70,15 +70,16 @@ struct SimTurntableRig {
         StationWorkerLifecycle::start(worker, &WorkerThread_turn_table::openSerialConnected);
         thread = worker->thread();
     }
-    // Starts and waits for the open's outcome; false when none came.
-    bool startAndWaitOpen(bool *isOpen, int timeoutMs = 10000)
+    // Starts and waits for the open's outcome, then in isOpen; false when none came.
+    bool startAndWaitOpen(int timeoutMs = 10000)
     {
         start();
         if (opened->isEmpty() && !opened->wait(timeoutMs))
             return false;
-        *isOpen = opened->first().at(0).toBool();
+        isOpen = opened->first().at(0).toBool();
         return true;
     }
+    bool isOpen = false;
     template <typename F>
     void run(F &&f)
     {
