@@ -1,5 +1,6 @@
 // QZ turntable frames byte for byte, and the status receiver's edge cases.
 #include "TurntableProtocolQZ.h"
+#include "support/TurnTableFrames.h"
 
 #include <QtTest>
 
@@ -18,33 +19,10 @@ QByteArray bytes(const P::CommandFrame &f)
 // A status frame put together here from the field table, with its sum.
 QByteArray statusFrame(int32_t ip, int32_t ir, uint8_t is, int32_t op, int32_t orate, uint8_t os)
 {
-    QByteArray f = QByteArray::fromHex("AAA555");
-    auto le = [&f](int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            f.append(char(uint32_t(v) >> (8 * i)));
-    };
-    le(ip);
-    le(ir);
-    f.append(char(is));
-    le(op);
-    le(orate);
-    f.append(char(os));
-    uint8_t sum = 0;
-    for (char c : f)
-        sum = uint8_t(sum + uint8_t(c));
-    f.append(char(sum));
-    return f;
+    return TurnTableFrames::qz(ip, ir, is, op, orate, os);
 }
 
-QVector<P::Status> receive(const QByteArray &in)
-{
-    P rx;
-    QVector<P::Status> out;
-    for (char c : in)
-        if (rx.push(uint8_t(c)))
-            out.append(rx.status());
-    return out;
-}
+QVector<P::Status> receive(const QByteArray &in) { return TurnTableFrames::receiveAll<P>(in); }
 
 } // namespace
 

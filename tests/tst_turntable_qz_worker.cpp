@@ -3,38 +3,28 @@
 // refusals and the open failures.
 #include "SimTurntableQZ.h"
 #include "SimTurntableRig.h"
+#include "TurnTableWorkerTest.h"
 #include "Workerthread_turn_table_QZ.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <limits>
 
-class TestTurntableQzWorker : public QObject
+class TestTurntableQzWorker : public TurnTableWorkerTest
 {
     Q_OBJECT
-    QTemporaryDir dir;
-
-    static QString hex(const QByteArray &b) { return b.toHex(' ').toUpper(); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir::setCurrent(dir.path())); // the turntable log goes to ./log
-    }
-
     void opensAndPublishes()
     {
         SimTurntableQZ sim;
         sim.setPositions(90.0, -45.5);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         QVERIFY(rig.waitStatuses(3));
         QTRY_COMPARE_WITH_TIMEOUT(sim.hostBaud(), 115200u, 5000);
         const QVariantList s = rig.statuses->last();
@@ -88,12 +78,12 @@ private slots:
         QFETCH(QString, frames);
         SimTurntableQZ sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w, op] {
+        const int count = frames.count('|') + 1;
+        QVERIFY(rig.runUntilFrames(sim, count, [w, op] {
             switch (op) {
             case 0: w->on_send_turn_table_cmd_general(17, 90, 0, 40); break;
             case 1: w->on_send_turn_table_cmd_general(19, -30, 0, 40); break;
@@ -105,14 +95,8 @@ private slots:
             case 7: w->turn_table_return_to_zero(); break;
             case 8: w->on_send_turn_table_cmd_general(18, 10, 0, 30); break;
             }
-        });
-        const int count = frames.count('|') + 1;
-        QVERIFY(sim.waitForCommands(count, 10000));
-        rig.sync();
-        QStringList got;
-        for (const auto &c : sim.commands())
-            got << hex(c.frame);
-        QCOMPARE(got.join(" | "), frames);
+        }, 0));
+        QCOMPARE(commandFrames(sim), frames);
         QCOMPARE(sim.badFrames(), 0);
     }
 
@@ -120,20 +104,17 @@ private slots:
     {
         SimTurntableQZ sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] {
+        QVERIFY(rig.runUntilFrames(sim, 1, [w] {
             const float nan = std::numeric_limits<float>::quiet_NaN();
             // Straight to the make: its own checks refuse what the fields cannot carry.
             w->send_turn_table_cmd_general(17, nan, 0, 40);
             w->send_turn_table_cmd_general(19, 300000.0f, 0, 40);
             w->send_turn_table_cmd_general(33, 10, 0, -40);
             w->send_turn_table_cmd_general(31, 0, 0, 0); // the marker that the rest was refused
-        });
-        QVERIFY(sim.waitForCommands(1, 10000));
-        rig.sync();
+        }, 0));
         QCOMPARE(sim.commands().size(), 1);
         QCOMPARE(sim.commands()[0].code, 31);
         QCOMPARE(rig.logsWith(74).filter("未发送").size(), 3);
@@ -144,17 +125,12 @@ private slots:
         SimTurntableQZ sim;
         sim.setStreaming(false);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
+        QVERIFY(rig.startAndWaitOpen());
         // A frame built here from the table: inner 1°, outer 2°.
-        QByteArray good = QByteArray::fromHex("AAA555" "10270000" "00000000" "00" "204E0000" "00000000" "00");
-        uint8_t sum = 0;
-        for (char c : good)
-            sum = uint8_t(sum + uint8_t(c));
-        good.append(char(sum));
+        const QByteArray good = TurnTableFrames::qz(10000, 0, 0, 20000, 0, 0);
         QByteArray bad = good;
-        bad[21] = char(sum + 1);
+        bad[21] = char(good[21] + 1);
         // A torn frame takes the next frame's bytes as its own: that one is lost too.
         sim.inject(bad + QByteArray::fromHex("AA") + good + good.left(9) + good + good);
         QVERIFY(rig.waitStatuses(1));
@@ -174,9 +150,8 @@ private slots:
         sim.setStreaming(false);
         sim.setPositions(12.5, 0);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         std::atomic<bool> done{false};
         uint64_t count = 0;
@@ -186,11 +161,7 @@ private slots:
             count = w->decodedStatusCount();
             done = true;
         });
-        QByteArray good = QByteArray::fromHex("AAA555" "10270000" "00000000" "00" "204E0000" "00000000" "00");
-        uint8_t sum = 0;
-        for (char c : good)
-            sum = uint8_t(sum + uint8_t(c));
-        good.append(char(sum));
+        const QByteArray good = TurnTableFrames::qz(10000, 0, 0, 20000, 0, 0);
         sim.inject(good.repeated(3));
         QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
         QCOMPARE(count, uint64_t(3));
@@ -199,9 +170,8 @@ private slots:
     void openFailure()
     {
         SimTurntableRig rig(new Workerthread_turn_table_QZ, "/dev/nonexistent-turntable", QString());
-        bool open = true;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(!open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(!rig.isOpen);
         QVERIFY(rig.waitLabel(59));
         QCOMPARE(rig.logsWith(59).first(), QString("转台串口打开失败，请重新打开串口或重启软件!"));
         // Later commands are dropped without a crash.
@@ -229,16 +199,12 @@ private slots:
         sim.setStreamIntervalMs(1);
         sim.setTimeScale(200);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
-        WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] { w->rev_common_cmd(6); });
-        QVERIFY(rig.waitLabel(62, 1, 90000));
-        QCOMPARE(rig.labelCount(59), 0);
-        QCOMPARE(rig.labelCount(46), 1);
-        QCOMPARE(rig.labelCount(47), 1);
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
+        rig.runCode6();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(rig.logsWith(75).first(), QString("加速度计+陀螺仪标定"));
         QCOMPARE(rig.logsWith(84).last(), QString("0min"));
         const QList<int> trace = rig.labelTrace();
@@ -252,9 +218,8 @@ private slots:
     {
         SimTurntableQZ sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_QZ, sim);
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         rig.run([w] {
             w->closePort();

@@ -69,10 +69,9 @@ void TestTurnTableScriptsMakes::code6OnEveryMake()
     worker->setTicker(std::unique_ptr<TurnTableTicker>(ticker));
     TurnTableTrace trace(worker, ticker);
     {
-        SimTurntableRig rig(worker, sim->portName(0), sim->portCount() > 1 ? sim->portName(1) : QString(), false);
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        SimTurntableRig rig(worker, *sim, false);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         rig.run([worker] { worker->rev_common_cmd(6); });
         QVERIFY(rig.waitLabel(62, 1, 120000));
         rig.sync();

@@ -64,9 +64,8 @@ struct QzRig
         worker->setTicker(std::unique_ptr<TurnTableTicker>(ticker));
         trace.reset(new TurnTableTrace(worker, ticker));
         tracePtr = trace.get();
-        rig.reset(new SimTurntableRig(worker, sim.portName(), QString(), false));
-        bool open = false;
-        return rig->startAndWaitOpen(&open) && open;
+        rig.reset(new SimTurntableRig(worker, sim, false));
+        return rig->startAndWaitOpen() && rig->isOpen;
     }
     void code(uint8_t c)
     {
@@ -203,10 +202,9 @@ void TestTurnTableScriptsQz::selfTestInRealTime()
     QVERIFY(sim.start());
     auto *worker = new Workerthread_turn_table_QZ;
     worker->setTicker(std::make_unique<RealTimeTurnTableTicker>());
-    SimTurntableRig rig(worker, sim.portName(), QString(), false);
-    bool open = false;
-    QVERIFY(rig.startAndWaitOpen(&open));
-    QVERIFY(open);
+    SimTurntableRig rig(worker, sim, false);
+    QVERIFY(rig.startAndWaitOpen());
+    QVERIFY(rig.isOpen);
     rig.run([worker] { worker->rev_common_cmd(40); });
     QVERIFY(rig.waitLabel(74, 5, 60000)); // the last step line: "测试转台完成"
     QTRY_COMPARE_WITH_TIMEOUT(rig.logsWith(74).last(), QString("测试转台完成"), 60000);

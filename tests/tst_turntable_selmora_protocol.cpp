@@ -2,6 +2,7 @@
 // and the count arithmetic on multi-turn positions.
 #include "TurntableCommandMapping.h"
 #include "TurntableProtocolSelmora.h"
+#include "support/TurnTableFrames.h"
 
 #include <QtTest>
 
@@ -23,30 +24,10 @@ QString trace(const std::vector<P::Output> &out)
 
 QByteArray statusFrame(uint8_t status, int32_t pos, int32_t rate, uint8_t trailer = 0x9E)
 {
-    QByteArray f;
-    f.append(char(0xEE)).append(char(status));
-    for (int32_t v : {pos, rate})
-        for (int i = 0; i < 4; ++i)
-            f.append(char(uint32_t(v) >> (24 - 8 * i)));
-    uint8_t sum = 0;
-    for (int i = 2; i < 10; ++i)
-        sum = uint8_t(sum + uint8_t(f[i]));
-    f.append(char(trailer)).append(char(sum));
-    return f;
+    return TurnTableFrames::selmora(status, pos, rate, trailer);
 }
 
-int receive(const QByteArray &in, P::DriveStatus *last = nullptr)
-{
-    P rx;
-    int n = 0;
-    for (char c : in)
-        if (rx.push(uint8_t(c))) {
-            ++n;
-            if (last)
-                *last = rx.status();
-        }
-    return n;
-}
+int receive(const QByteArray &in, P::DriveStatus *last = nullptr) { return TurnTableFrames::receiveCount<P>(in, last); }
 
 } // namespace
 

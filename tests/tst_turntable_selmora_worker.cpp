@@ -3,61 +3,35 @@
 // ports, the link label per frame, multi-turn positions, a missing second
 // port, and code 6.
 #include "SimTurntableRig.h"
+#include "TurnTableWorkerTest.h"
 #include "SimTurntableSelmora.h"
 #include "Workerthread_turn_table_selmora.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-QString frames(const SimTurntable &sim, int port)
-{
-    QStringList l;
-    for (const auto &c : sim.commands())
-        if (c.port == port)
-            l << c.frame.toHex(' ').toUpper();
-    return l.join(" | ");
-}
-
 QByteArray statusFrame(uint8_t status, int32_t pos, int32_t rate)
 {
-    QByteArray f;
-    f.append(char(0xEE)).append(char(status));
-    for (int32_t v : {pos, rate})
-        for (int i = 0; i < 4; ++i)
-            f.append(char(uint32_t(v) >> (24 - 8 * i)));
-    uint8_t sum = 0;
-    for (int i = 2; i < 10; ++i)
-        sum = uint8_t(sum + uint8_t(f[i]));
-    f.append(char(0x9E)).append(char(sum));
-    return f;
+    return TurnTableFrames::selmora(status, pos, rate);
 }
 
 } // namespace
 
-class TestTurntableSelmoraWorker : public QObject
+class TestTurntableSelmoraWorker : public TurnTableWorkerTest
 {
     Q_OBJECT
-    QTemporaryDir dir;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir::setCurrent(dir.path()));
-    }
-
     void oneStatusPer50Frames()
     {
         SimTurntableSelmora sim;
         sim.setStreaming(false);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         QTRY_COMPARE_WITH_TIMEOUT(sim.hostBaud(0), 230400u, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(sim.hostBaud(1), 230400u, 5000);
         // Outer drive: 400 turns and a bit (360 × counts overflows 32 bits).
@@ -86,10 +60,9 @@ private slots:
         SimTurntableSelmora sim;
         sim.setStreaming(false);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         WorkerThread_turn_table *w = rig.worker;
         std::atomic<bool> done{false};
         uint64_t count = 0;
@@ -132,9 +105,8 @@ private slots:
         QFETCH(QString, second);
         SimTurntableSelmora sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         rig.run([w, op] {
             // Not carried: swing and drive switches.
@@ -153,8 +125,8 @@ private slots:
         QVERIFY(sim.waitForCommands(count, 5000));
         QTest::qWait(50);
         rig.sync();
-        QCOMPARE(frames(sim, 0), first);
-        QCOMPARE(frames(sim, 1), second);
+        QCOMPARE(commandFrames(sim, 0), first);
+        QCOMPARE(commandFrames(sim, 1), second);
         QCOMPARE(sim.badFrames(), 0);
     }
 
@@ -162,17 +134,13 @@ private slots:
     {
         SimTurntableSelmora sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] {
+        QVERIFY(rig.runUntilFrames(sim, 2, [w] {
             w->send_turn_table_cmd_general(17, 160000, 0, 40); // 2.27e9 counts
             w->on_send_turn_table_cmd_general(47, 0, 0, 0);
-        });
-        QVERIFY(sim.waitForCommands(2, 5000));
-        QTest::qWait(50);
-        rig.sync();
+        }));
         QCOMPARE(sim.commandCount(), 2);
         QCOMPARE(sim.commands()[0].code, 0xA2);
         QCOMPARE(rig.logsWith(74).filter("未发送").size(), 1);
@@ -183,15 +151,14 @@ private slots:
         SimTurntableSelmora sim;
         QVERIFY(sim.start());
         SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), QString());
-        bool open = true;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(!open);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(!rig.isOpen);
         QVERIFY(rig.waitLabel(59));
         QCOMPARE(rig.logsWith(59).first(), QString("转台串口打开失败，请重新打开串口或重启软件!"));
         WorkerThread_turn_table *w = rig.worker;
         rig.run([w] { w->on_send_turn_table_cmd_general(17, 90, 0, 40); });
         QVERIFY(sim.waitForCommands(3, 5000));
-        QCOMPARE(frames(sim, 0).count('|'), 2);
+        QCOMPARE(commandFrames(sim, 0).count('|'), 2);
         // The inner drive's statuses still arrive and are labelled.
         QVERIFY(rig.waitLabel(37, 5));
         QCOMPARE(rig.logsWith(37).filter("turntable2_0_0").size(), 0);
@@ -204,18 +171,14 @@ private slots:
         sim.setFramesPerInterval(10);
         sim.setTimeScale(300);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim.portName(0), sim.portName(1));
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
-        WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] { w->rev_common_cmd(6); });
-        QVERIFY(rig.waitLabel(62, 1, 90000));
-        QCOMPARE(rig.labelCount(59), 0);
-        QCOMPARE(rig.labelCount(46), 1);
-        QCOMPARE(rig.labelCount(47), 1);
-        QVERIFY(!frames(sim, 0).isEmpty());
-        QVERIFY(!frames(sim, 1).isEmpty());
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
+        rig.runCode6();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!commandFrames(sim, 0).isEmpty());
+        QVERIFY(!commandFrames(sim, 1).isEmpty());
         QCOMPARE(sim.badFrames(), 0);
     }
 };

@@ -1,6 +1,7 @@
 // Frames of the VK turntable with chamber byte for byte, and the status
 // receiver's edge cases.
 #include "TurntableProtocolVeskoHotheat.h"
+#include "support/TurnTableFrames.h"
 
 #include <QtTest>
 
@@ -20,37 +21,10 @@ QByteArray join(const std::vector<CMMD_STRUCT_VESKO> &frames)
 
 QByteArray statusFrame(uint16_t isw, int32_t ip, int32_t ir, uint16_t osw, int32_t op, int32_t orate)
 {
-    QByteArray f = QByteArray::fromHex("EB9300");
-    auto le16 = [&f](uint16_t v) { f.append(char(v)).append(char(v >> 8)); };
-    auto le32 = [&f](int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            f.append(char(uint32_t(v) >> (8 * i)));
-    };
-    le16(isw);
-    le32(ip);
-    le32(ir);
-    le16(osw);
-    le32(op);
-    le32(orate);
-    uint8_t sum = 0;
-    for (int i = 2; i < 23; ++i)
-        sum = uint8_t(sum + uint8_t(f[i]));
-    f.append(char(sum));
-    return f;
+    return TurnTableFrames::veskoHotheat(isw, ip, ir, osw, op, orate);
 }
 
-int receive(const QByteArray &in, P::Status *last = nullptr)
-{
-    P rx;
-    int n = 0;
-    for (char c : in)
-        if (rx.push(uint8_t(c))) {
-            ++n;
-            if (last)
-                *last = rx.status();
-        }
-    return n;
-}
+int receive(const QByteArray &in, P::Status *last = nullptr) { return TurnTableFrames::receiveCount<P>(in, last); }
 
 } // namespace
 

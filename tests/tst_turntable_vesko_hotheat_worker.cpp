@@ -2,67 +2,35 @@
 // controller: frames of each operation and drive switch, every second status
 // published, no link label, and code 6.
 #include "SimTurntableRig.h"
+#include "TurnTableWorkerTest.h"
 #include "SimTurntableVeskoHotheat.h"
 #include "Workerthread_turn_table_vesko_hotheat.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-QString frames(const SimTurntable &sim)
-{
-    QStringList l;
-    for (const auto &c : sim.commands())
-        l << c.frame.toHex(' ').toUpper();
-    return l.join(" | ");
-}
-
 QByteArray statusFrame(uint16_t isw, int32_t ip, int32_t ir, uint16_t osw, int32_t op, int32_t orate)
 {
-    QByteArray f = QByteArray::fromHex("EB9300");
-    auto le16 = [&f](uint16_t v) { f.append(char(v)).append(char(v >> 8)); };
-    auto le32 = [&f](int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            f.append(char(uint32_t(v) >> (8 * i)));
-    };
-    le16(isw);
-    le32(ip);
-    le32(ir);
-    le16(osw);
-    le32(op);
-    le32(orate);
-    uint8_t sum = 0;
-    for (int i = 2; i < 23; ++i)
-        sum = uint8_t(sum + uint8_t(f[i]));
-    f.append(char(sum));
-    return f;
+    return TurnTableFrames::veskoHotheat(isw, ip, ir, osw, op, orate);
 }
 
 } // namespace
 
-class TestTurntableVeskoHotheatWorker : public QObject
+class TestTurntableVeskoHotheatWorker : public TurnTableWorkerTest
 {
     Q_OBJECT
-    QTemporaryDir dir;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir::setCurrent(dir.path()));
-    }
-
     void everySecondStatusPublished()
     {
         SimTurntableVeskoHotheat sim;
         sim.setStreaming(false);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         QTRY_COMPARE_WITH_TIMEOUT(sim.hostBaud(), 115200u, 5000);
         QByteArray in;
         for (int i = 1; i <= 10; ++i)
@@ -120,11 +88,10 @@ private slots:
         QFETCH(QString, expected);
         SimTurntableVeskoHotheat sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w, op] {
+        QVERIFY(rig.runUntilFrames(sim, expected.count('|') + 1, [w, op] {
             w->on_send_turn_table_cmd_general(18, 10, 0, 30); // the swing: nothing
             switch (op) {
             case 0: w->on_send_turn_table_cmd_general(17, 90, 0, 40); break;
@@ -137,11 +104,8 @@ private slots:
             case 7: w->turn_table_return_to_zero(); break;
             case 8: w->on_send_turn_table_cmd_general(17, -90, 0, 40); break;
             }
-        });
-        QVERIFY(sim.waitForCommands(expected.count('|') + 1, 10000));
-        QTest::qWait(50);
-        rig.sync();
-        QCOMPARE(frames(sim), expected);
+        }));
+        QCOMPARE(commandFrames(sim), expected);
         QCOMPARE(sim.badFrames(), 0);
     }
 
@@ -150,9 +114,8 @@ private slots:
         SimTurntableVeskoHotheat sim;
         sim.setStreamIntervalMs(5);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         // Codes 32 and 33 through the dispatcher: both drives off, bit 7 clear.
         rig.run([w] {
@@ -173,15 +136,11 @@ private slots:
         sim.setStreamIntervalMs(1);
         sim.setTimeScale(300);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] { w->rev_common_cmd(6); });
-        QVERIFY(rig.waitLabel(62, 1, 90000));
-        QCOMPARE(rig.labelCount(59), 0);
-        QCOMPARE(rig.labelCount(46), 1);
-        QCOMPARE(rig.labelCount(47), 1);
+        SimTurntableRig rig(new Workerthread_turn_table_vesko_hotheat, sim);
+        QVERIFY(rig.startAndWaitOpen());
+        rig.runCode6();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(sim.commandCount() > 20);
         QCOMPARE(sim.badFrames(), 0);
     }

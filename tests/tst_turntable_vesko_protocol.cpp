@@ -2,6 +2,7 @@
 // rate filter.
 #include "TurntableProtocolVesko.h"
 #include "TurntableVeskoRateFilter.h"
+#include "support/TurnTableFrames.h"
 
 #include <QtTest>
 
@@ -24,28 +25,10 @@ QByteArray join(const std::vector<P::CommandFrame> &frames)
 // sent as two bytes (high first) unless checkHigh says otherwise.
 QByteArray statusFrame(uint8_t counter, uint8_t is, uint32_t ip, uint8_t os, uint32_t op, int checkHigh = 0)
 {
-    QByteArray f = QByteArray::fromHex("55AA");
-    f.append(char(counter));
-    f.append(char(is));
-    f.append(char(ip >> 16)).append(char(ip >> 8)).append(char(ip));
-    f.append(char(os));
-    f.append(char(op >> 16)).append(char(op >> 8)).append(char(op));
-    uint8_t sum = 0;
-    for (int i = 2; i < 11; ++i)
-        sum = uint8_t(sum + uint8_t(f[i]));
-    f.append(char(checkHigh)).append(char(sum));
-    return f;
+    return TurnTableFrames::vesko(counter, is, ip, os, op, checkHigh);
 }
 
-QVector<P::Status> receive(const QByteArray &in)
-{
-    P rx;
-    QVector<P::Status> out;
-    for (char c : in)
-        if (rx.push(uint8_t(c)))
-            out.append(rx.status());
-    return out;
-}
+QVector<P::Status> receive(const QByteArray &in) { return TurnTableFrames::receiveAll<P>(in); }
 
 } // namespace
 

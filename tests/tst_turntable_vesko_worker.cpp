@@ -2,36 +2,19 @@
 // with a frame counter): frames of each operation, derived rates, the
 // repeated-counter case, the return to zero and its failure, and code 6.
 #include "SimTurntableRig.h"
+#include "TurnTableWorkerTest.h"
 #include "SimTurntableVesko.h"
 #include "Workerthread_turn_table_vesko.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-QString frames(const SimTurntable &sim)
-{
-    QStringList l;
-    for (const auto &c : sim.commands())
-        l << c.frame.toHex(' ').toUpper();
-    return l.join(" | ");
-}
-
 // A status frame from the field table.
 QByteArray statusFrame(uint8_t counter, uint32_t ip, uint32_t op)
 {
-    QByteArray f = QByteArray::fromHex("55AA");
-    f.append(char(counter)).append(char(0));
-    f.append(char(ip >> 16)).append(char(ip >> 8)).append(char(ip));
-    f.append(char(0));
-    f.append(char(op >> 16)).append(char(op >> 8)).append(char(op));
-    uint8_t sum = 0;
-    for (int i = 2; i < 11; ++i)
-        sum = uint8_t(sum + uint8_t(f[i]));
-    f.append(char(0)).append(char(sum));
-    return f;
+    return TurnTableFrames::vesko(counter, 0, ip, 0, op);
 }
 
 bool readOnWorker(SimTurntableRig &rig, bool WorkerThread_turn_table::*member)
@@ -44,27 +27,19 @@ bool readOnWorker(SimTurntableRig &rig, bool WorkerThread_turn_table::*member)
 
 } // namespace
 
-class TestTurntableVeskoWorker : public QObject
+class TestTurntableVeskoWorker : public TurnTableWorkerTest
 {
     Q_OBJECT
-    QTemporaryDir dir;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir::setCurrent(dir.path()));
-    }
-
     void opensAndDerivesRates()
     {
         SimTurntableVesko sim;
         sim.setPositions(90.0, 180.0);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        QVERIFY(open);
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
         QVERIFY(rig.waitStatuses(2));
         QTRY_COMPARE_WITH_TIMEOUT(sim.hostBaud(), 115200u, 5000);
         QCOMPARE(rig.statuses->last().at(0).value<int32_t>(), 900000);
@@ -103,11 +78,10 @@ private slots:
         QFETCH(QString, expected);
         SimTurntableVesko sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w, op] {
+        QVERIFY(rig.runUntilFrames(sim, expected.count('|') + 1, [w, op] {
             // Not carried by this make: swing, drive switches; the marker stop comes last.
             w->on_send_turn_table_cmd_general(18, 10, 0, 30);
             w->enableTurnTableX();
@@ -119,11 +93,8 @@ private slots:
             case 3: w->on_send_turn_table_cmd_general(47, 0, 0, 0); break;
             case 4: w->on_send_turn_table_cmd_general(33, -90, 0, 40); break;
             }
-        });
-        QVERIFY(sim.waitForCommands(expected.count('|') + 1, 5000));
-        QTest::qWait(50);
-        rig.sync();
-        QCOMPARE(frames(sim), expected);
+        }));
+        QCOMPARE(commandFrames(sim), expected);
         QCOMPARE(sim.badFrames(), 0);
     }
 
@@ -131,18 +102,14 @@ private slots:
     {
         SimTurntableVesko sim;
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] {
+        QVERIFY(rig.runUntilFrames(sim, 1, [w] {
             w->on_send_turn_table_cmd_general(17, 1700, 0, 40);  // 17000000 > 24 bits
             w->on_send_turn_table_cmd_general(35, 20000, 0, 40); // 20000000 > 24 bits
             w->on_send_turn_table_cmd_general(17, 10, 0, 40);
-        });
-        QVERIFY(sim.waitForCommands(1, 5000));
-        QTest::qWait(50);
-        rig.sync();
+        }));
         QCOMPARE(sim.commandCount(), 1);
         QCOMPARE(sim.commands()[0].value, 10.0);
         QCOMPARE(rig.logsWith(74).filter("未发送").size(), 2);
@@ -153,9 +120,8 @@ private slots:
         SimTurntableVesko sim;
         sim.setStreaming(false);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
+        QVERIFY(rig.startAndWaitOpen());
         // 1° a frame (100 deg/s); then the counter repeats with a new position.
         QByteArray in;
         for (int i = 1; i <= 3; ++i)
@@ -183,17 +149,13 @@ private slots:
         sim.setTimeScale(300);
         sim.setStreamIntervalMs(2);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
+        QVERIFY(rig.startAndWaitOpen());
         QVERIFY(rig.waitStatuses(1));
         WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] { w->turn_table_return_to_zero(); });
-        QVERIFY(sim.waitForCommands(4, 10000));
-        QTest::qWait(300);
-        rig.sync();
+        QVERIFY(rig.runUntilFrames(sim, 4, [w] { w->turn_table_return_to_zero(); }, 300));
         // Stop inner, stop outer, inner to 0, outer to 0: one round, the rings are home.
-        QCOMPARE(frames(sim), QString("55 AA 01 02 00 00 00 00 00 00 00 00 00 00 00 03 | "
+        QCOMPARE(commandFrames(sim), QString("55 AA 01 02 00 00 00 00 00 00 00 00 00 00 00 03 | "
                                       "55 AA 02 02 00 00 00 00 00 00 00 00 00 00 00 04 | "
                                       "55 AA 01 04 00 00 00 00 01 86 A0 00 28 00 01 54 | "
                                       "55 AA 02 04 00 00 00 00 01 86 A0 00 28 00 01 55"));
@@ -209,9 +171,8 @@ private slots:
         sim.setTimeScale(0); // the rings never move
         sim.setStreamIntervalMs(2);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
+        QVERIFY(rig.startAndWaitOpen());
         QVERIFY(rig.waitStatuses(1));
         WorkerThread_turn_table *w = rig.worker;
         rig.run([w] { w->turn_table_return_to_zero(); });
@@ -231,9 +192,8 @@ private slots:
         sim.setTimeScale(0);
         sim.setStreamIntervalMs(1);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
+        QVERIFY(rig.startAndWaitOpen());
         WorkerThread_turn_table *w = rig.worker;
         rig.run([w] { w->rev_common_cmd(6); });
         QVERIFY(rig.waitLabel(59, 1, 60000));
@@ -249,15 +209,11 @@ private slots:
         sim.setStreamIntervalMs(1);
         sim.setTimeScale(300);
         QVERIFY(sim.start());
-        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim.portName(), QString());
-        bool open = false;
-        QVERIFY(rig.startAndWaitOpen(&open));
-        WorkerThread_turn_table *w = rig.worker;
-        rig.run([w] { w->rev_common_cmd(6); });
-        QVERIFY(rig.waitLabel(62, 1, 90000));
-        QCOMPARE(rig.labelCount(59), 0);
-        QCOMPARE(rig.labelCount(46), 1);
-        QCOMPARE(rig.labelCount(47), 1);
+        SimTurntableRig rig(new Workerthread_turn_table_vesko, sim);
+        QVERIFY(rig.startAndWaitOpen());
+        rig.runCode6();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(rig.logsWith(74).filter("回零失败").size(), 0);
         QVERIFY(sim.commandCount() > 20);
         QCOMPARE(sim.badFrames(), 0);

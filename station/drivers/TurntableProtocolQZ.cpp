@@ -1,21 +1,10 @@
 #include "TurntableProtocolQZ.h"
 
+#include "TurntableBytes.h"
 #include "TurntableScaling.h"
 
-namespace {
-
-void putLe32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-int32_t getLe32(const uint8_t *p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-} // namespace
+using TurntableBytes::getLe32;
+using TurntableBytes::putLe32;
 
 uint8_t TurntableProtocolQZ::checksum(const uint8_t *bytes, size_t count)
 {
@@ -80,54 +69,43 @@ std::array<uint8_t, TurntableProtocolQZ::kStatusSize> TurntableProtocolQZ::statu
     return f;
 }
 
-void TurntableProtocolQZ::reset()
-{
-    m_state = 0;
-    m_length = 0;
-    m_sum = 0;
-}
-
 bool TurntableProtocolQZ::push(uint8_t byte)
 {
-    switch (m_state) {
+    switch (m_rx.state) {
     case 0:
         if (byte == 0xAA) {
-            m_sum = 0;
+            m_rx.sum = 0;
             addToSum(byte);
-            m_state = 1;
+            m_rx.state = 1;
         }
         return false;
     case 1:
         // A byte that breaks the header is not taken as the start of a new frame.
         if (byte == 0xA5) {
             addToSum(byte);
-            m_state = 2;
+            m_rx.state = 2;
         } else {
-            m_state = 0;
+            m_rx.state = 0;
         }
         return false;
     case 2:
         if (byte == 0x55) {
-            m_length = 0;
+            m_rx.length = 0;
             addToSum(byte);
-            m_state = 3;
+            m_rx.state = 3;
         } else {
-            m_state = 0;
+            m_rx.state = 0;
         }
         return false;
     case 3:
-        if (m_length < m_body.size()) {
-            m_body[m_length++] = byte;
-            addToSum(byte);
-        }
-        if (m_length >= m_body.size())
-            m_state = 4;
+        if (m_rx.collect(byte))
+            m_rx.state = 4;
         return false;
     default: {
-        m_state = 0;
-        if (byte != m_sum)
+        m_rx.state = 0;
+        if (byte != m_rx.sum)
             return false;
-        m_status = decodeStatus(m_body.data());
+        m_status = decodeStatus(m_rx.body.data());
         return true;
     }
     }

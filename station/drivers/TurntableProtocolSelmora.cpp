@@ -1,21 +1,10 @@
 #include "TurntableProtocolSelmora.h"
 
+#include "TurntableBytes.h"
 #include "TurntableScaling.h"
 
-namespace {
-
-void putBe32(uint8_t *p, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(uint32_t(v) >> (24 - 8 * i));
-}
-
-int32_t getBe32(const uint8_t *p)
-{
-    return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]));
-}
-
-} // namespace
+using TurntableBytes::getBe32;
+using TurntableBytes::putBe32;
 
 uint8_t TurntableProtocolSelmora::checksum(const uint8_t *frame)
 {
@@ -103,41 +92,29 @@ TurntableProtocolSelmora::DriveStatus TurntableProtocolSelmora::decodeStatus(con
     return s;
 }
 
-void TurntableProtocolSelmora::reset()
-{
-    m_state = 0;
-    m_length = 0;
-    m_sum = 0;
-}
-
 bool TurntableProtocolSelmora::push(uint8_t byte)
 {
-    switch (m_state) {
+    switch (m_rx.state) {
     case 0:
         if (byte == 0xEE) {
-            m_length = 0;
-            m_sum = 0;
-            m_state = 1;
+            m_rx.length = 0;
+            m_rx.sum = 0;
+            m_rx.state = 1;
         }
         return false;
     case 1:
-        if (m_length < m_body.size()) {
-            m_body[m_length++] = byte;
-            // The status byte (the first stored) is outside the sum.
-            if (m_length > 1)
-                m_sum = uint8_t(m_sum + byte);
-        }
-        if (m_length >= m_body.size())
-            m_state = 2;
+        // The status byte (the first stored) is outside the sum.
+        if (m_rx.collect(byte, m_rx.length > 0))
+            m_rx.state = 2;
         return false;
     case 2:
-        m_state = byte == 0x9E ? 3 : 0;
+        m_rx.state = byte == 0x9E ? 3 : 0;
         return false;
     default:
-        m_state = 0;
-        if (byte != m_sum)
+        m_rx.state = 0;
+        if (byte != m_rx.sum)
             return false;
-        m_status = decodeStatus(m_body.data());
+        m_status = decodeStatus(m_rx.body.data());
         return true;
     }
 }

@@ -3,6 +3,8 @@
 // 32-bit big-endian values in 1/5 120 000 of a revolution. Plain C++; the
 // worker owns one receiver per port.
 #pragma once
+#include "TurntableReceiverState.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,14 +53,11 @@ public:
     // Receiver of one port: push() returns true when a frame with a good
     // trailer and sum has completed.
     bool push(uint8_t byte);
-    void reset();
+    void reset() { m_rx.reset(); }
     const DriveStatus &status() const { return m_status; }
-    uint8_t state() const { return m_state; }
+    uint8_t state() const { return m_rx.state; }
 
 private:
-    uint8_t m_state = 0;
-    uint8_t m_length = 0;
-    uint8_t m_sum = 0;
-    std::array<uint8_t, kStatusBodySize> m_body{};
+    TurntableReceiverState<kStatusBodySize> m_rx;
     DriveStatus m_status;
 };

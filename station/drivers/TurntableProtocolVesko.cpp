@@ -1,22 +1,10 @@
 #include "TurntableProtocolVesko.h"
 
+#include "TurntableBytes.h"
 #include "TurntableScaling.h"
 
-namespace {
-
-void putBe24(uint8_t *p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 16);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v);
-}
-
-uint32_t getBe24(const uint8_t *p)
-{
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
-}
-
-} // namespace
+using TurntableBytes::getBe24;
+using TurntableBytes::putBe24;
 
 uint16_t TurntableProtocolVesko::checksum(const uint8_t *frame)
 {
@@ -87,48 +75,37 @@ TurntableProtocolVesko::Status TurntableProtocolVesko::decodeStatus(const uint8_
     return s;
 }
 
-void TurntableProtocolVesko::reset()
-{
-    m_state = 0;
-    m_length = 0;
-    m_sum = 0;
-}
-
 bool TurntableProtocolVesko::push(uint8_t byte)
 {
-    switch (m_state) {
+    switch (m_rx.state) {
     case 0:
         if (byte == 0x55) {
-            m_sum = 0;
-            m_state = 1;
+            m_rx.sum = 0;
+            m_rx.state = 1;
         }
         return false;
     case 1:
         if (byte == 0xAA) {
-            m_length = 0;
-            m_sum = 0;
-            m_state = 2;
+            m_rx.length = 0;
+            m_rx.sum = 0;
+            m_rx.state = 2;
         } else {
-            m_state = 0;
+            m_rx.state = 0;
         }
         return false;
     case 2:
-        if (m_length < m_body.size()) {
-            m_body[m_length++] = byte;
-            addToSum(byte);
-        }
-        if (m_length >= m_body.size())
-            m_state = 3;
+        if (m_rx.collect(byte))
+            m_rx.state = 3;
         return false;
     case 3:
         m_checkHigh = byte;
-        m_state = 4;
+        m_rx.state = 4;
         return false;
     default:
-        m_state = 0;
-        if (uint32_t(m_checkHigh) * 256u + byte != m_sum)
+        m_rx.state = 0;
+        if (uint32_t(m_checkHigh) * 256u + byte != m_rx.sum)
             return false;
-        m_status = decodeStatus(m_body.data());
+        m_status = decodeStatus(m_rx.body.data());
         return true;
     }
 }

@@ -3,6 +3,8 @@
 // 13-byte status frames with a frame counter and positions only. Plain C++;
 // the worker owns one receiver.
 #pragma once
+#include "TurntableReceiverState.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,16 +42,13 @@ public:
 
     // Receiver: push() returns true when a frame with a good check has completed.
     bool push(uint8_t byte);
-    void addToSum(uint8_t byte) { m_sum = uint8_t(m_sum + byte); }
-    void reset();
+    void addToSum(uint8_t byte) { m_rx.addToSum(byte); }
+    void reset() { m_rx.reset(); }
     const Status &status() const { return m_status; }
-    uint8_t state() const { return m_state; }
+    uint8_t state() const { return m_rx.state; }
 
 private:
-    uint8_t m_state = 0;
-    uint8_t m_length = 0;
-    uint8_t m_sum = 0;
+    TurntableReceiverState<kStatusBodySize> m_rx;
     uint8_t m_checkHigh = 0;
-    std::array<uint8_t, kStatusBodySize> m_body{};
     Status m_status;
 };

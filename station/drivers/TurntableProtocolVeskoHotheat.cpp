@@ -1,24 +1,13 @@
 #include "TurntableProtocolVeskoHotheat.h"
 
+#include "TurntableBytes.h"
 #include "TurntableScaling.h"
 
 namespace {
 
-void putLe32(uint8_t *p, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
-
-int32_t getLe32(const uint8_t *p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-uint16_t getLe16(const uint8_t *p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
+using TurntableBytes::getLe16;
+using TurntableBytes::getLe32;
+using TurntableBytes::putLe32;
 
 const std::array<uint8_t, 3> kMoveTail = {0x4E, 0x20, 0x00};
 const std::array<uint8_t, 3> kZeroTail = {0x07, 0xD0, 0x00};
@@ -105,44 +94,33 @@ TurntableProtocolVeskoHotheat::Status TurntableProtocolVeskoHotheat::decodeStatu
     return s;
 }
 
-void TurntableProtocolVeskoHotheat::reset()
-{
-    m_state = 0;
-    m_length = 0;
-    m_sum = 0;
-}
-
 bool TurntableProtocolVeskoHotheat::push(uint8_t byte)
 {
-    switch (m_state) {
+    switch (m_rx.state) {
     case 0:
         if (byte == 0xEB) {
-            m_sum = 0;
-            m_length = 0;
-            m_state = 1;
+            m_rx.sum = 0;
+            m_rx.length = 0;
+            m_rx.state = 1;
         }
         return false;
     case 1:
         // Waits here, whatever comes, until the second header byte.
         if (byte == 0x93) {
-            m_sum = 0;
-            m_length = 0;
-            m_state = 2;
+            m_rx.sum = 0;
+            m_rx.length = 0;
+            m_rx.state = 2;
         }
         return false;
     case 2:
-        if (m_length < m_body.size()) {
-            m_body[m_length++] = byte;
-            addToSum(byte);
-        }
-        if (m_length >= m_body.size())
-            m_state = 3;
+        if (m_rx.collect(byte))
+            m_rx.state = 3;
         return false;
     default:
-        m_state = 0;
-        if (byte != m_sum)
+        m_rx.state = 0;
+        if (byte != m_rx.sum)
             return false;
-        m_status = decodeStatus(m_body.data());
+        m_status = decodeStatus(m_rx.body.data());
         return true;
     }
 }

@@ -3,6 +3,8 @@
 // 8-bit sum; 24-byte status frames with positions, rates and status words.
 // Plain C++; the worker owns one receiver.
 #pragma once
+#include "TurntableReceiverState.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,15 +46,12 @@ public:
 
     // Receiver: push() returns true when a frame with a good sum has completed.
     bool push(uint8_t byte);
-    void addToSum(uint8_t byte) { m_sum = uint8_t(m_sum + byte); }
-    void reset();
+    void addToSum(uint8_t byte) { m_rx.addToSum(byte); }
+    void reset() { m_rx.reset(); }
     const Status &status() const { return m_status; }
-    uint8_t state() const { return m_state; }
+    uint8_t state() const { return m_rx.state; }
 
 private:
-    uint8_t m_state = 0;
-    uint8_t m_length = 0;
-    uint8_t m_sum = 0;
-    std::array<uint8_t, kStatusBodySize> m_body{};
+    TurntableReceiverState<kStatusBodySize> m_rx;
     Status m_status;
 };

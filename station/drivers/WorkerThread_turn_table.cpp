@@ -220,15 +220,11 @@ void WorkerThread_turn_table::test_turn_table()
     stepSecs("内框转动+x轴，转动", 10);
     cmd(turnTableCmdIds::InnerAtRate, 30, 40);
     delay(10);
-    cmd(turnTableCmdIds::InnerStop, 0, 0);
-    step("内框停车");
-    delay(2);
+    stopRing(true);
     cmd(turnTableCmdIds::OuterToAngle, 180, 40);
     stepSecs("外框180度，等待", 10);
     delay(10);
-    returnToZero();
-    stepSecs("内外框回中，等待", turnTableMoveTime.load());
-    delay(turnTableMoveTime.load());
+    centreAndWait();
     step("测试转台完成");
 }
 
@@ -275,6 +271,40 @@ void WorkerThread_turn_table::returnToZero()
     if (runGoesOn())
         turn_table_return_to_zero();
     checkTracking();
+}
+
+void WorkerThread_turn_table::centreAndWait()
+{
+    returnToZero();
+    stepSecs("内外框回中，等待", turnTableMoveTime.load());
+    delay(turnTableMoveTime.load());
+}
+
+void WorkerThread_turn_table::startMeasurement(uint8_t mode, const char *calibText, const char *retestText,
+                                               uint8_t calibLabel, uint8_t retestLabel)
+{
+    if (mode == 0) {
+        step(calibText);
+        trigger(calibLabel);
+    } else if (mode == 1) {
+        step(retestText);
+        trigger(retestLabel);
+    }
+    delay(turnTableMoveTime.load());
+}
+
+void WorkerThread_turn_table::stopRing(bool inner)
+{
+    cmd(inner ? turnTableCmdIds::InnerStop : turnTableCmdIds::OuterStop, 0, 0);
+    step(inner ? "内框停车" : "外框停车");
+    delay(2);
+}
+
+void WorkerThread_turn_table::moveAndWait(uint8_t cmdId, float angle, const QString &text)
+{
+    cmd(cmdId, angle, 40);
+    stepSecs(text, turnTableMoveTime.load());
+    delay(turnTableMoveTime.load());
 }
 
 bool WorkerThread_turn_table::positionLost() { return !runGoesOn() || judge_turn_table_reach_pos_error() == 1; }

@@ -10,11 +10,12 @@
 // thread starts. A script blocks the thread for its whole length; while it
 // waits it reads its own port (no queued call runs inside a script).
 //
-// A make supplies the seventeen operations below. The shared bodies are the
-// protected link pieces: openSerialConnected = openMakePort(serialPort,
-// portName, baud) then reportOpenResult(open); readDate =
-// readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
-// send = writePort(serialPort, p, count); closePort = closeMakePort(serialPort);
+// A make supplies the seventeen operations below; its class declares them
+// with TURN_TABLE_MAKE_OPERATIONS. The shared bodies are the protected link
+// pieces: openSerialConnected = reset the receiver, then openFirstPort(baud)
+// (openMakePort and reportOpenResult); readDate = readFirstPort(); send =
+// writePort(serialPort, p, count); closePort = closeMakePort(serialPort);
+// send_turn_table_cmd_general of the mapping makes = sendMappedCommand;
 // data_extraction1 emits signal_send_zhuantai_status (which the run's
 // lost-turntable watch counts), label 37 and writeTurntableLogLine. Parser
 // state and the receive buffer are members of the make, sized for its frame.
@@ -150,6 +151,17 @@ protected:
     void writePort(QSerialPort *port, const uint8_t *p, uint count);
     // Discards pending bytes, closes and deletes the port; nothing when closed.
     void closeMakePort(QSerialPort *&port);
+    // The one-port make's open: closes serialPort, then, with a port name,
+    // opens it at baud and reports the result.
+    void openFirstPort(qint32 baud);
+    // The one-port make's read: what the system holds for serialPort, byte by
+    // byte into turn_table_msgParse.
+    void readFirstPort();
+    // A command of turnTableCmdIds as the codes of TurntableCommandMapping,
+    // each sent with param1 through send_turn_table_cmd.
+    void sendMappedCommand(uint8_t cmdId, float param1);
+    // A code whose value the make's frame cannot carry: a debug line and label 74.
+    void refuseCommand(const char *make, uint8_t function, float param);
     void stopSwing();
 
     // Turntable log "./log/log_TurnTable/<yyyy_MMdd>/T<yyyy_MMdd_HHmm_ss>.txt",
@@ -195,6 +207,19 @@ private:
     void stepSecs(const QString &text, uint32_t secs);
     void trigger(uint8_t label);
     void returnToZero();
+    // Both rings to 0°, then the move time's wait, with its line.
+    void centreAndWait();
+    // The IMUs' measurement of a calibration (mode 0) or retest (1): its line
+    // and trigger label, none for a rotation only; then the move time's wait.
+    void startMeasurement(uint8_t mode, const char *calibText, const char *retestText, uint8_t calibLabel,
+                          uint8_t retestLabel);
+    // One ring stopped, its line, 2 s.
+    void stopRing(bool inner);
+    // A ring to angle (move rate 40), then the move time's wait, with its line.
+    void moveAndWait(uint8_t cmdId, float angle, const QString &text);
+    // The gyro run's pair of rates on one axis: +rate, then -rate, each for the
+    // dwell time, the line before or after each command.
+    void gyroRatePair(uint8_t cmdId, float rate, const char *plusText, const char *minusText, bool lineFirst);
     // A tracking error that the make raised ends a watched run.
     void checkTracking();
     bool positionLost();
@@ -232,3 +257,25 @@ extern std::atomic<WorkerThread_turn_table *> currentTurnTable;
 WorkerThread_turn_table *createTurnTableByType(int type);
 // Worker of the type in "turnTableType/type", in its started thread, stored in currentTurnTable.
 WorkerThread_turn_table *createTurnTableWorker(QString portName, QString portName2);
+
+// The seventeen operations as a make class declares them (public, after its
+// constructor); they are slots through the base.
+#define TURN_TABLE_MAKE_OPERATIONS                                                                                   \
+    void openSerialConnected() override;                                                                             \
+    void readDate() override;                                                                                        \
+    void setPortName(QString str, QString str2) override;                                                            \
+    void send(uint8_t *p, uint count) override;                                                                      \
+    void send2(uint8_t *p, uint count) override;                                                                     \
+    void closePort() override;                                                                                       \
+    void enableTurnTableX() override;                                                                                \
+    void enableTurnTableY() override;                                                                                \
+    void unEnableTurnTableX() override;                                                                              \
+    void unEnableTurnTableY() override;                                                                              \
+    void turn_table_msgParse(uint8_t c) override;                                                                    \
+    void turn_table_msgParse2(uint8_t c) override;                                                                   \
+    void RxChecksum(uint8_t c) override;                                                                             \
+    void data_extraction1() override;                                                                                \
+    void send_turn_table_cmd(uint8_t function, float param, uint8_t cmd_id, int32_t param1, uint8_t param2,          \
+                             uint32_t param3) override;                                                              \
+    void turn_table_return_to_zero() override;                                                                       \
+    void send_turn_table_cmd_general(uint8_t cmd_id, float param1, float param2, float param3) override;

@@ -1,6 +1,9 @@
 // Link pieces every turntable make shares: its port(s) and its turntable log.
 #include "WorkerThread_turn_table.h"
 
+#include "TurntableCommandMapping.h"
+#include "TurntablePortPull.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -67,6 +70,32 @@ void WorkerThread_turn_table::closeMakePort(QSerialPort *&port)
     }
     delete port;
     port = nullptr;
+}
+
+void WorkerThread_turn_table::openFirstPort(qint32 baud)
+{
+    closeMakePort(serialPort);
+    if (portName.isEmpty())
+        return;
+    reportOpenResult(openMakePort(serialPort, portName, baud));
+}
+
+void WorkerThread_turn_table::readFirstPort()
+{
+    pullPendingBytes(serialPort);
+    readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
+}
+
+void WorkerThread_turn_table::sendMappedCommand(uint8_t cmdId, float param1)
+{
+    for (const uint8_t code : TurntableCommandMapping::codes(cmdId))
+        send_turn_table_cmd(code, param1, 0, 0, 0, 0);
+}
+
+void WorkerThread_turn_table::refuseCommand(const char *make, uint8_t function, float param)
+{
+    qDebug().noquote() << QString("%1 turntable: command refused").arg(make) << function << param;
+    log(74, QString("转台命令参数超出范围，未发送：命令%1，参数%2").arg(function).arg(double(param)));
 }
 
 void WorkerThread_turn_table::stopSwing()

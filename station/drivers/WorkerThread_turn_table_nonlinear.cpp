@@ -44,22 +44,15 @@ void WorkerThread_turn_table::accelNonlinear(uint8_t mode, bool advanced)
     TurnTableScriptScope scope(this);
     openingLine();
     step(byMode(mode, "开始加表非线性标定", "开始加表非线性复测", "开始加表非线性转动"));
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
-    if (mode <= 1)
-        step("发送加表非线性命令，等待10s");
-    if (mode <= 1)
-        trigger(mode == 0 ? 51 : 68);
-    delay(moveSecs());
+    centreAndWait();
+    startMeasurement(mode, "发送加表非线性命令，等待10s", "发送加表非线性命令，等待10s", 51, 68);
 
     for (int k = 1; k <= 26; ++k) {
         const int inner = k <= 13 ? 0 : 90;
         const int outer = 30 * ((k - 1) % 13);
         if (k != 14) {
-            cmd(OuterToAngle, float(outer), 40);
-            stepSecs(QString("第%1个位置，内框%2度，外框%3度，等待").arg(k).arg(inner).arg(outer), moveSecs());
-            delay(moveSecs());
+            moveAndWait(OuterToAngle, float(outer),
+                        QString("第%1个位置，内框%2度，外框%3度，等待").arg(k).arg(inner).arg(outer));
         } else {
             // The inner ring turns to 90° first, then the outer ring comes back from 360° to 0°.
             cmd(InnerToAngle, 90, 40);
@@ -77,9 +70,7 @@ void WorkerThread_turn_table::accelNonlinear(uint8_t mode, bool advanced)
         delay(accelNonlinearSecs());
     }
 
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    centreAndWait();
     step("加表非线性完毕");
 }
 
@@ -111,47 +102,27 @@ void WorkerThread_turn_table::gyroNonlinear(uint8_t mode, bool advanced)
     TurnTableScriptScope scope(this);
     openingLine();
     step(byMode(mode, "开始陀螺非线性标定", "开始陀螺非线性复测", "开始陀螺非线性转动"));
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
-    if (mode <= 1)
-        step("发送陀螺非线性标定命令，等待10s");
-    if (mode <= 1)
-        trigger(mode == 0 ? 50 : 67);
-    delay(moveSecs());
+    centreAndWait();
+    startMeasurement(mode, "发送陀螺非线性标定命令，等待10s", "发送陀螺非线性标定命令，等待10s", 50, 67);
 
     gyroNonlinearPhase(InnerAtRate, "内框转动+x轴：", "内框转动-x轴：", true, advanced);
-    cmd(InnerStop, 0, 0);
-    step("内框停车");
-    delay(2);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    stopRing(true);
+    centreAndWait();
     if (advanced && positionLost())
         return;
 
     gyroNonlinearPhase(OuterAtRate, "外框转动+y轴：", "外框转动-y轴：", false, advanced);
-    cmd(OuterStop, 0, 0);
-    step("外框停车");
-    delay(2);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    stopRing(false);
+    centreAndWait();
     if (advanced && positionLost())
         return;
-    cmd(InnerToAngle, 90, 40);
-    stepSecs("内框90度，等待", moveSecs());
-    delay(moveSecs());
+    moveAndWait(InnerToAngle, 90, "内框90度，等待");
     if (advanced && positionLost())
         return;
 
     gyroNonlinearPhase(OuterAtRate, "外框转动+y轴：", "外框转动-y轴：", false, advanced);
-    cmd(OuterStop, 0, 0);
-    step("外框停车");
-    delay(2);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    stopRing(false);
+    centreAndWait();
     step("陀螺非线性完毕");
 }
 
@@ -176,44 +147,29 @@ void WorkerThread_turn_table::on_clicked_scale_factor_test()
 {
     TurnTableScriptScope scope(this);
     step("标度因子非线性测试");
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    centreAndWait();
+
+    // The inner ring to angle at 180, a second, then the move time; false once the run ends.
+    const auto innerTo = [this](float angle, const char *text) {
+        cmd(InnerToAngle, angle, 180);
+        delay(1);
+        stepSecs(text, moveSecs());
+        delay(moveSecs());
+        return !positionLost();
+    };
 
     scaleFactorPhase(InnerAtRate, true);
-    cmd(InnerStop, 0, 0);
-    step("内框停车");
-    delay(2);
-    cmd(InnerToAngle, 0, 180);
-    delay(1);
-    stepSecs("内框回中，等待", moveSecs());
-    delay(moveSecs());
-    if (positionLost())
+    stopRing(true);
+    if (!innerTo(0, "内框回中，等待"))
         return;
 
     scaleFactorPhase(OuterAtRate, false);
-    cmd(OuterStop, 0, 0);
-    step("外框停车");
-    delay(2);
-    cmd(InnerToAngle, 0, 180);
-    delay(1);
-    stepSecs("内框回中，等待", moveSecs());
-    delay(moveSecs());
-    if (positionLost())
-        return;
-    cmd(InnerToAngle, 90, 180);
-    delay(1);
-    stepSecs("内框90度，等待", moveSecs());
-    delay(moveSecs());
-    if (positionLost())
+    stopRing(false);
+    if (!innerTo(0, "内框回中，等待") || !innerTo(90, "内框90度，等待"))
         return;
 
     scaleFactorPhase(OuterAtRate, false);
-    cmd(OuterStop, 0, 0);
-    step("外框停车");
-    delay(2);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    stopRing(false);
+    centreAndWait();
     step("标度因子测试结束");
 }

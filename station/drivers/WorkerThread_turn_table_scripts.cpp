@@ -65,17 +65,8 @@ void WorkerThread_turn_table::on_clicked_pushButton_turn_table_accel_auto_calib_
 void WorkerThread_turn_table::turn_table_accel_inner(uint8_t mode)
 {
     TurnTableScriptScope scope(this);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
-    if (mode == 0) {
-        step("发送加表校准命令，等待10s");
-        trigger(46);
-    } else if (mode == 1) {
-        step("发送加表复测命令，等待10s");
-        trigger(65);
-    }
-    delay(moveSecs());
+    centreAndWait();
+    startMeasurement(mode, "发送加表校准命令，等待10s", "发送加表复测命令，等待10s", 46, 65);
     for (const AccelPosition &pos : accelPositions) {
         if (pos.lineFirst)
             stepSecs(pos.moveLine, moveSecs());
@@ -91,9 +82,7 @@ void WorkerThread_turn_table::turn_table_accel_inner(uint8_t mode)
         stepSecs(pos.restLine, accelSecs());
         delay(accelSecs());
     }
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
+    centreAndWait();
 }
 
 void WorkerThread_turn_table::on_clicked_pushButton_turn_table_gyro_auto_calib_retest(float rate, uint8_t mode)
@@ -108,59 +97,35 @@ void WorkerThread_turn_table::on_clicked_pushButton_turn_table_gyro_auto_calib_r
 void WorkerThread_turn_table::turn_table_gyro_inner(float rate, uint8_t mode)
 {
     TurnTableScriptScope scope(this);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
-    if (mode == 0) {
-        step("发送陀螺校准命令，等待10s");
-        trigger(47);
-    } else if (mode == 1) {
-        step("发送陀螺复测命令，等待10s");
-        trigger(66);
+    centreAndWait();
+    startMeasurement(mode, "发送陀螺校准命令，等待10s", "发送陀螺复测命令，等待10s", 47, 66);
+
+    gyroRatePair(InnerAtRate, rate, "内框转动+x轴，转动", "内框转动-x轴，转动", true);
+    stopRing(true);
+    centreAndWait();
+
+    gyroRatePair(OuterAtRate, rate, "外框转动+y轴，转动", "外框转动-y轴，转动", false);
+    stopRing(false);
+    centreAndWait();
+
+    moveAndWait(InnerToAngle, 90, "内框转动90度，等待");
+    gyroRatePair(OuterAtRate, rate, "外框转动+z轴，转动", "外框转动-z轴，转动", false);
+    stopRing(false);
+    centreAndWait();
+}
+
+void WorkerThread_turn_table::gyroRatePair(uint8_t cmdId, float rate, const char *plusText, const char *minusText,
+                                           bool lineFirst)
+{
+    for (int sign : {1, -1}) {
+        const char *text = sign > 0 ? plusText : minusText;
+        if (lineFirst)
+            stepSecs(text, gyroSecs());
+        cmd(cmdId, sign > 0 ? rate : -rate, 40);
+        if (!lineFirst)
+            stepSecs(text, gyroSecs());
+        delay(gyroSecs());
     }
-    delay(moveSecs());
-
-    stepSecs("内框转动+x轴，转动", gyroSecs());
-    cmd(InnerAtRate, rate, 40);
-    delay(gyroSecs());
-    stepSecs("内框转动-x轴，转动", gyroSecs());
-    cmd(InnerAtRate, -rate, 40);
-    delay(gyroSecs());
-    cmd(InnerStop, 0, 0);
-    step("内框停车");
-    delay(2);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
-
-    cmd(OuterAtRate, rate, 40);
-    stepSecs("外框转动+y轴，转动", gyroSecs());
-    delay(gyroSecs());
-    cmd(OuterAtRate, -rate, 40);
-    stepSecs("外框转动-y轴，转动", gyroSecs());
-    delay(gyroSecs());
-    cmd(OuterStop, 0, 0);
-    step("外框停车");
-    delay(2);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
-
-    cmd(InnerToAngle, 90, 40);
-    stepSecs("内框转动90度，等待", moveSecs());
-    delay(moveSecs());
-    cmd(OuterAtRate, rate, 40);
-    stepSecs("外框转动+z轴，转动", gyroSecs());
-    delay(gyroSecs());
-    cmd(OuterAtRate, -rate, 40);
-    stepSecs("外框转动-z轴，转动", gyroSecs());
-    delay(gyroSecs());
-    cmd(OuterStop, 0, 0);
-    step("外框停车");
-    delay(2);
-    returnToZero();
-    stepSecs("内外框回中，等待", moveSecs());
-    delay(moveSecs());
 }
 
 void WorkerThread_turn_table::on_clicked_turn_table_g_calib(float position)

@@ -1,7 +1,5 @@
 #include "Workerthread_turn_table_QZ.h"
 
-#include "TurntablePortPull.h"
-
 #include <QDebug>
 #include <QSerialPort>
 
@@ -20,17 +18,13 @@ Workerthread_turn_table_QZ::~Workerthread_turn_table_QZ()
 
 void Workerthread_turn_table_QZ::openSerialConnected()
 {
-    closeMakePort(serialPort);
     rx.reset();
-    if (portName.isEmpty())
-        return;
-    reportOpenResult(openMakePort(serialPort, portName, kBaud));
+    openFirstPort(kBaud);
 }
 
 void Workerthread_turn_table_QZ::readDate()
 {
-    pullPendingBytes(serialPort);
-    readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
+    readFirstPort();
 }
 
 void Workerthread_turn_table_QZ::setPortName(QString str, QString str2)

@@ -1,15 +1,12 @@
 #include "Workerthread_turn_table_selmora.h"
 
-#include "TurntableCommandMapping.h"
 #include "TurntablePortPull.h"
 
-#include <QDebug>
 #include <QSerialPort>
 
 namespace {
 constexpr qint32 kBaud = 230400;
 constexpr uint8_t kLabelLink = 37;
-constexpr uint8_t kLabelStep = 74;
 constexpr uint32_t kFramesPerStatus = 50;
 } // namespace
 
@@ -128,8 +125,7 @@ void Workerthread_turn_table_selmora::send_turn_table_cmd(uint8_t function, floa
 {
     std::vector<TurntableProtocolSelmora::Output> frames;
     if (!TurntableProtocolSelmora::codeFrames(function, param, &frames)) {
-        qDebug() << "selmora turntable: command refused" << function << param;
-        log(kLabelStep, QString("转台命令参数超出范围，未发送：命令%1，参数%2").arg(function).arg(double(param)));
+        refuseCommand("selmora", function, param);
         return;
     }
     for (auto &o : frames) {
@@ -142,8 +138,7 @@ void Workerthread_turn_table_selmora::send_turn_table_cmd(uint8_t function, floa
 
 void Workerthread_turn_table_selmora::send_turn_table_cmd_general(uint8_t cmd_id, float param1, float, float)
 {
-    for (const uint8_t code : TurntableCommandMapping::codes(cmd_id))
-        send_turn_table_cmd(code, param1, 0, 0, 0, 0);
+    sendMappedCommand(cmd_id, param1);
 }
 
 void Workerthread_turn_table_selmora::turn_table_return_to_zero()

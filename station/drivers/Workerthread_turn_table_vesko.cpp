@@ -1,9 +1,5 @@
 #include "Workerthread_turn_table_vesko.h"
 
-#include "TurntableCommandMapping.h"
-
-#include "TurntablePortPull.h"
-
 #include <QDebug>
 #include <QSerialPort>
 
@@ -26,17 +22,13 @@ Workerthread_turn_table_vesko::~Workerthread_turn_table_vesko()
 
 void Workerthread_turn_table_vesko::openSerialConnected()
 {
-    closeMakePort(serialPort);
     rx.reset();
-    if (portName.isEmpty())
-        return;
-    reportOpenResult(openMakePort(serialPort, portName, kBaud));
+    openFirstPort(kBaud);
 }
 
 void Workerthread_turn_table_vesko::readDate()
 {
-    pullPendingBytes(serialPort);
-    readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
+    readFirstPort();
 }
 
 void Workerthread_turn_table_vesko::setPortName(QString str, QString str2)
@@ -104,8 +96,7 @@ void Workerthread_turn_table_vesko::send_turn_table_cmd(uint8_t function, float 
 {
     std::vector<TurntableProtocolVesko::CommandFrame> frames;
     if (!TurntableProtocolVesko::codeFrames(function, param, &frames)) {
-        qDebug() << "vesko turntable: command refused" << function << param;
-        log(kLabelStep, QString("转台命令参数超出范围，未发送：命令%1，参数%2").arg(function).arg(double(param)));
+        refuseCommand("vesko", function, param);
         return;
     }
     for (auto &f : frames)
@@ -114,8 +105,7 @@ void Workerthread_turn_table_vesko::send_turn_table_cmd(uint8_t function, float 
 
 void Workerthread_turn_table_vesko::send_turn_table_cmd_general(uint8_t cmd_id, float param1, float, float)
 {
-    for (const uint8_t code : TurntableCommandMapping::codes(cmd_id))
-        send_turn_table_cmd(code, param1, 0, 0, 0, 0);
+    sendMappedCommand(cmd_id, param1);
 }
 
 bool Workerthread_turn_table_vesko::awayFromZero() const

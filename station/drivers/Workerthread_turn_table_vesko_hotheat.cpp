@@ -1,15 +1,9 @@
 #include "Workerthread_turn_table_vesko_hotheat.h"
 
-#include "TurntableCommandMapping.h"
-
-#include "TurntablePortPull.h"
-
-#include <QDebug>
 #include <QSerialPort>
 
 namespace {
 constexpr qint32 kBaud = 115200;
-constexpr uint8_t kLabelStep = 74;
 } // namespace
 
 Workerthread_turn_table_vesko_hotheat::Workerthread_turn_table_vesko_hotheat(QObject *parent)
@@ -24,18 +18,14 @@ Workerthread_turn_table_vesko_hotheat::~Workerthread_turn_table_vesko_hotheat()
 
 void Workerthread_turn_table_vesko_hotheat::openSerialConnected()
 {
-    closeMakePort(serialPort);
     rx.reset();
     goodFrames = 0;
-    if (portName.isEmpty())
-        return;
-    reportOpenResult(openMakePort(serialPort, portName, kBaud));
+    openFirstPort(kBaud);
 }
 
 void Workerthread_turn_table_vesko_hotheat::readDate()
 {
-    pullPendingBytes(serialPort);
-    readPortBytes(serialPort, &WorkerThread_turn_table::turn_table_msgParse);
+    readFirstPort();
 }
 
 void Workerthread_turn_table_vesko_hotheat::setPortName(QString str, QString str2)
@@ -113,8 +103,7 @@ void Workerthread_turn_table_vesko_hotheat::send_turn_table_cmd(uint8_t function
 {
     std::vector<CMMD_STRUCT_VESKO> frames;
     if (!TurntableProtocolVeskoHotheat::codeFrames(function, param, &frames)) {
-        qDebug() << "vesko_hotheat turntable: command refused" << function << param;
-        log(kLabelStep, QString("转台命令参数超出范围，未发送：命令%1，参数%2").arg(function).arg(double(param)));
+        refuseCommand("vesko_hotheat", function, param);
         return;
     }
     for (auto &f : frames)
@@ -123,8 +112,7 @@ void Workerthread_turn_table_vesko_hotheat::send_turn_table_cmd(uint8_t function
 
 void Workerthread_turn_table_vesko_hotheat::send_turn_table_cmd_general(uint8_t cmd_id, float param1, float, float)
 {
-    for (const uint8_t code : TurntableCommandMapping::codes(cmd_id))
-        send_turn_table_cmd(code, param1, 0, 0, 0, 0);
+    sendMappedCommand(cmd_id, param1);
 }
 
 void Workerthread_turn_table_vesko_hotheat::turn_table_return_to_zero()

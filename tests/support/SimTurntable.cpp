@@ -113,6 +113,35 @@ QByteArray &SimTurntable::rxBuffer(int port)
     return m_ports[size_t(port)]->rx;
 }
 
+void SimTurntable::takeCommandFrames(int port, const QByteArray &header, int size,
+                                     const std::function<bool(const QByteArray &)> &check,
+                                     const std::function<void(SimTurntableCommand &)> &apply)
+{
+    QByteArray &rx = rxBuffer(port);
+    for (;;) {
+        const int at = rx.indexOf(header);
+        if (at < 0) {
+            // A header may be arriving in parts.
+            rx = rx.right(header.size() - 1);
+            return;
+        }
+        rx.remove(0, at);
+        if (rx.size() < size)
+            return;
+        if (!check(rx)) {
+            countBadFrame();
+            rx.remove(0, 1);
+            continue;
+        }
+        SimTurntableCommand c;
+        c.port = port;
+        c.frame = rx.left(size);
+        rx.remove(0, size);
+        apply(c);
+        record(c);
+    }
+}
+
 void SimTurntable::record(SimTurntableCommand command)
 {
     m_commands.append(std::move(command));

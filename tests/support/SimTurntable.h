@@ -7,12 +7,15 @@
 #pragma once
 #include "SimPtyLine.h"
 #include "SimTurntableRing.h"
+#include "TurnTableFrames.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVector>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +31,28 @@ struct SimTurntableCommand {
     int param2 = 0;      // QZ byte 8; unused elsewhere
     QByteArray frame;
 };
+
+// Fields of the makes' frames as the simulated controllers read and append them.
+namespace SimTurntableFields {
+using TurnTableFrames::appendBe24;
+using TurnTableFrames::appendBe32;
+using TurnTableFrames::appendLe32;
+using TurnTableFrames::be24;
+using TurnTableFrames::be32;
+using TurnTableFrames::le32;
+using TurnTableFrames::sum;
+
+// A ring's position in 1e-4 degree within (-180°, 180°].
+inline int32_t within180(double deg)
+{
+    double p = std::fmod(deg, 360.0);
+    if (p > 180.0)
+        p -= 360.0;
+    if (p <= -180.0)
+        p += 360.0;
+    return int32_t(std::lround(p * 10000.0));
+}
+} // namespace SimTurntableFields
 
 class SimTurntable
 {
@@ -80,6 +105,13 @@ protected:
     SimTurntableRing &ring(int which) { return which == 2 ? m_outer : m_inner; }
     // Frames found in a port's stream: the subclass appends to and cuts this buffer.
     QByteArray &rxBuffer(int port);
+    // Cuts the port's buffer into the make's command frames: each begins with
+    // header and is size bytes long; one that fails check costs its first byte
+    // and counts as bad. apply() reads a good frame (command.frame, port filled
+    // in) into the command and drives the rings; the command is then recorded.
+    void takeCommandFrames(int port, const QByteArray &header, int size,
+                           const std::function<bool(const QByteArray &frame)> &check,
+                           const std::function<void(SimTurntableCommand &command)> &apply);
     void countBadFrame() { ++m_badFrames; }
 
     SimTurntableRing m_inner;

@@ -8,6 +8,7 @@
 #include "SimTurntable.h"
 #include "StationWorkerLifecycle.h"
 #include "ThreadSpy.h"
+#include "TurnTableFrames.h"
 #include "WorkerThread_turn_table.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,17 @@
 
 #include <memory>
 #include <utility>
+
+// The command frames the controller took, as hex joined by " | "; those of
+// one port, or of every port.
+inline QString commandFrames(const SimTurntable &sim, int port = -1)
+{
+    QStringList l;
+    for (const auto &c : sim.commands())
+        if (port < 0 || c.port == port)
+            l << c.frame.toHex(' ').toUpper();
+    return l.join(" | ");
+}
 
 struct SimTurntableRig {
     WorkerThread_turn_table *worker = nullptr;
@@ -45,6 +57,11 @@ struct SimTurntableRig {
         emit worker->deleteObjAndNewNext();
         QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 20000);
     }
+    // The worker on the simulated controller's port(s).
+    SimTurntableRig(WorkerThread_turn_table *w, const SimTurntable &sim, bool fastClock = true)
+        : SimTurntableRig(w, sim.portName(0), sim.portCount() > 1 ? sim.portName(1) : QString(), fastClock)
+    {
+    }
     SimTurntableRig(const SimTurntableRig &) = delete;
     SimTurntableRig &operator=(const SimTurntableRig &) = delete;
 
@@ -53,19 +70,33 @@ struct SimTurntableRig {
         StationWorkerLifecycle::start(worker, &WorkerThread_turn_table::openSerialConnected);
         thread = worker->thread();
     }
-    // Starts and waits for the open's outcome; false when none came.
-    bool startAndWaitOpen(bool *isOpen, int timeoutMs = 10000)
+    // Starts and waits for the open's outcome, then in isOpen; false when none came.
+    bool startAndWaitOpen(int timeoutMs = 10000)
     {
         start();
         if (opened->isEmpty() && !opened->wait(timeoutMs))
             return false;
-        *isOpen = opened->first().at(0).toBool();
+        isOpen = opened->first().at(0).toBool();
         return true;
     }
+    bool isOpen = false;
     template <typename F>
     void run(F &&f)
     {
         QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    // Runs f on the worker's thread until the controller has taken count
+    // frames, waits settleMs more for a frame too many, then syncs.
+    template <typename F>
+    bool runUntilFrames(SimTurntable &sim, int count, F &&f, int settleMs = 50)
+    {
+        run(std::forward<F>(f));
+        if (!sim.waitForCommands(count, 10000))
+            return false;
+        if (settleMs > 0)
+            QTest::qWait(settleMs);
+        sync();
+        return true;
     }
     // Every signal emitted before this call has arrived here when it returns
     // (not while a script blocks the worker).
@@ -100,6 +131,17 @@ struct SimTurntableRig {
         while (statuses->size() < count && clock.elapsed() < timeoutMs)
             QTest::qWait(5);
         return statuses->size() >= count;
+    }
+    // Code 6 on the worker, checked to its run end: both calibration
+    // triggers, no open failure. A failed check fails the calling test.
+    void runCode6()
+    {
+        WorkerThread_turn_table *w = worker;
+        run([w] { w->rev_common_cmd(6); });
+        QVERIFY(waitLabel(62, 1, 90000));
+        QCOMPARE(labelCount(59), 0);
+        QCOMPARE(labelCount(46), 1);
+        QCOMPARE(labelCount(47), 1);
     }
     // The labels in order, without the link's 37 and the clock's 83 and 84.
     QList<int> labelTrace() const
