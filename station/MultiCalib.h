@@ -178,6 +178,7 @@ public slots:
     void on_pushButton_calib_multi_gyro_calib_start_clicked();
     void on_pushButton_one_click_calib_clicked();
     void on_pushButton_show_cmd_page_clicked();
+    void on_pushButton_show_setting_page_clicked();
     bool addWorkOrderDetailsDalig();
     void uploadResultToMes(uint8_t kind);
 

@@ -8,6 +8,7 @@
 #include "Helpers.h"
 #include "LabelBroadcast.h"
 #include "RunEndSound.h"
+#include "Settings.h"
 #include "StationBoxes.h"
 #include "StationSettings.h"
 #include "StationState.h"
@@ -58,6 +59,14 @@ void MultiCalib::setUpTurntableSide()
     connect(this, &MultiCalib::signal_log, page, &multi_calib_cmd::rev_log_from_multi_calib, unique);
     page->setCountdownSource([] { return staticRetestCountdown.load(); });
     page->setDcLinkSource([] { return dcPowerConnectedFlag.load() != 0; });
+}
+
+// Until the administrator's login exists, "管理员设置" opens the station settings
+// directly: the operator sets the dwell times and the supply model there.
+void MultiCalib::on_pushButton_show_setting_page_clicked()
+{
+    m_settings->show();
+    m_settings->raise();
 }
 
 void MultiCalib::on_pushButton_show_cmd_page_clicked()

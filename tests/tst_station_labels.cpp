@@ -4,6 +4,7 @@
 #include "BoxAnswerer.h"
 #include "MultiCalib.h"
 #include "RunEndSound.h"
+#include "Settings.h"
 #include "StationState.h"
 #include "multi_calib_cmd.h"
 
@@ -154,6 +155,16 @@ private slots:
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->styleSheet(), QStringLiteral("color:grey"));
         QCOMPARE(page.lastCommonCode(), uint8_t(2));
+    }
+
+    void settingsAndCommandPageOpen()
+    {
+        MultiCalib page;
+        page.findChild<QPushButton *>(QStringLiteral("pushButton_show_setting_page"))->click();
+        QVERIFY(page.settingsDialog()->isVisible());
+        page.findChild<QPushButton *>(QStringLiteral("pushButton_show_cmd_page"))->click();
+        QVERIFY(page.commandPage()->isVisible());
+        QCOMPARE(page.commandPage()->windowTitle(), QStringLiteral("校准命令页面"));
     }
 
     void commandPageRelaysCodes()
