@@ -21,7 +21,7 @@ namespace {
 // "HH:mm:ss zzz" of a time of day, without QTime's general formatter.
 QString stampText(int msecs)
 {
-    char buf[16];
+    char buf[32]; // room for any int, though a time of day needs 13
     const int h = msecs / 3600000, m = msecs / 60000 % 60, sec = msecs / 1000 % 60, ms = msecs % 1000;
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d %03d", h, m, sec, ms);
     return QString::fromLatin1(buf);
