@@ -433,12 +433,10 @@ private slots:
 
     void openVanishedPort()
     {
-        QString path;
-        {
-            SimModule sim{115200};
-            QVERIFY(sim.start());
-            path = sim.portName();
-        }
+        // Not a closed pseudo-terminal: its number is soon reused by another
+        // test running in parallel.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ttyGone"));
         LinkUnderTest link(path, 115200);
         QTRY_COMPARE(link.opened->size(), 1);
         QCOMPARE(link.opened->at(0).at(0).toBool(), false);

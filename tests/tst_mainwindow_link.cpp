@@ -201,12 +201,10 @@ private slots:
 
     void connectToVanishedPort()
     {
-        QString port;
-        {
-            SimModule gone{115200};
-            QVERIFY(gone.start());
-            port = gone.portName();
-        }
+        // A pseudo-terminal's number is soon reused by another test running in
+        // parallel, so the vanished port is a path that cannot come back.
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("ttyGone"));
         appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), QStringList{port});
         MainWindow w;
         w.show();
