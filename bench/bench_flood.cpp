@@ -17,7 +17,6 @@
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SimModule.h"
-#include "WindowRig.h"
 #include "WorkerThread.h"
 
 #include <QApplication>
@@ -86,25 +85,17 @@ int runModule(int seconds)
 
 int main(int argc, char **argv)
 {
-    int seconds = 60;
-    bool module = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--module")
-            module = true;
-        else if (std::string(argv[i]) == "--seconds" && i + 1 < argc)
-            seconds = std::max(3, std::atoi(argv[++i]));
-    }
-    if (module)
+    const int seconds = secondsOption(argc, argv, 60);
+    if (hasOption(argc, argv, "--module"))
         return runModule(seconds);
 
     const std::string n = std::to_string(seconds);
     BenchProcess child;
-    QByteArray line;
-    if (!child.start({"--module", "--seconds", n.c_str()}) || !child.readLine(line, 20000)) {
+    const QString port = startChild(child, {"--module", "--seconds", n.c_str()});
+    if (port.isEmpty()) {
         std::fprintf(stderr, "module did not start\n");
         return 1;
     }
-    const QString port = QString::fromLocal8Bit(line);
 
     QApplication app(argc, argv);
     registerLinkMetaTypes();
@@ -112,8 +103,7 @@ int main(int argc, char **argv)
     printWarnings();
     offerPorts({port}, kModuleBaudItem);
     MainWindow window;
-    window.show();
-    if (!connectWindowTo(window, port)) {
+    if (!showConnected(window, port)) {
         std::fprintf(stderr, "link did not open\n");
         return 1;
     }

@@ -21,7 +21,6 @@
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SimModule.h"
-#include "WindowRig.h"
 #include "WorkerThread.h"
 
 #include <QApplication>
@@ -33,6 +32,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -87,18 +87,16 @@ Result measure(Page kind, int seconds)
 {
     Result r;
     BenchProcess module;
-    QByteArray line;
-    if (!module.start({"--module"}) || !module.readLine(line, 5000)) {
+    const QString port = startChild(module, {"--module"});
+    if (port.isEmpty()) {
         r.wrong << QStringLiteral("module did not start");
         return r;
     }
-    const QString port = QString::fromLocal8Bit(line);
 
     offerPorts({port}, kModuleBaudItem);
     MainWindow window;
-    window.show();
     const int pageIndex = kind == Page::Nine ? 7 : kind == Page::Ins ? 8 : kind == Page::Instrument ? 1 : 0;
-    if (!connectWindowTo(window, port)) {
+    if (!showConnected(window, port)) {
         r.wrong << QStringLiteral("link did not open");
         module.finish(5000);
         return r;
@@ -178,16 +176,11 @@ Result measure(Page kind, int seconds)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "--module")
+    if (hasOption(argc, argv, "--module"))
         return runModule();
-    int seconds = 20;
-    std::string only; // "--page AHRS" measures that page alone (for a profiler)
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::string(argv[i]) == "--seconds")
-            seconds = std::max(3, std::atoi(argv[i + 1]));
-        else if (std::string(argv[i]) == "--page")
-            only = argv[i + 1];
-    }
+    const int seconds = secondsOption(argc, argv, 20);
+    // "--page AHRS" measures that page alone (for a profiler).
+    const char *only = optionValue(argc, argv, "--page");
 
     QApplication app(argc, argv);
     registerLinkMetaTypes();
@@ -201,7 +194,7 @@ int main(int argc, char **argv)
     } pages[] = {{"AHRS", Page::Ahrs}, {"instrument", Page::Instrument}, {"nine-axis", Page::Nine}, {"INS", Page::Ins}, {"link only", Page::LinkOnly}};
     bool allRight = true;
     for (const auto &p : pages) {
-        if (!only.empty() && only != p.name)
+        if (only && std::strcmp(only, p.name) != 0)
             continue;
         const Result r = measure(p.kind, seconds);
         std::printf("%-10s %10.0f %10.0f %11.1f%% %7.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB\n", p.name,

@@ -17,7 +17,6 @@
 #include "MainWindow.h"
 #include "SerialPortDlg.h"
 #include "SimModule.h"
-#include "WindowRig.h"
 #include "WorkerThread.h"
 
 #include <QApplication>
@@ -109,28 +108,23 @@ Result measure(MainWindow &window, CMD_GenerateDlg *page, bool monitorOpen, int 
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "--module")
+    if (hasOption(argc, argv, "--module"))
         return runModule();
-    int seconds = 20;
-    for (int i = 1; i + 1 < argc; i += 2)
-        if (std::string(argv[i]) == "--seconds")
-            seconds = std::max(3, std::atoi(argv[i + 1]));
+    const int seconds = secondsOption(argc, argv, 20);
 
     QApplication app(argc, argv);
     registerLinkMetaTypes();
     latencySetting = 0;
     printWarnings();
     BenchProcess module;
-    QByteArray line;
-    if (!module.start({"--module"}) || !module.readLine(line, 5000)) {
+    const QString port = startChild(module, {"--module"});
+    if (port.isEmpty()) {
         std::fprintf(stderr, "module did not start\n");
         return 1;
     }
-    const QString port = QString::fromLocal8Bit(line);
     offerPorts({port}, kModuleBaudItem);
     MainWindow window;
-    window.show();
-    if (!connectWindowTo(window, port)) {
+    if (!showConnected(window, port)) {
         std::fprintf(stderr, "link did not open\n");
         return 1;
     }

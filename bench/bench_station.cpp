@@ -18,7 +18,6 @@
 #include "MainWindow.h"
 #include "MultiCalib.h"
 #include "StationRig.h"
-#include "WindowRig.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -91,10 +90,7 @@ int main(int argc, char *argv[])
     latencySetting = 0;
 
     BenchProcess boards;
-    QByteArray line;
-    if (!boards.start({"--boards"}) || !boards.readLine(line, 20000))
-        return 1;
-    const QStringList ports = QString::fromLocal8Bit(line).split(QLatin1Char(' '));
+    const QStringList ports = startChild(boards, {"--boards"}).split(QLatin1Char(' '));
     if (ports.size() != kBoards)
         return 1;
 
