@@ -5,6 +5,7 @@
 #pragma once
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
