@@ -11,34 +11,27 @@
 //
 // Exits 1 when the link did not open, no frame reached the window, memory went
 // over 300 MiB or the window took more than 1 s to answer.
-#include "AppSettings.h"
+#include "BenchProcess.h"
+#include "BenchUsage.h"
+#include "BenchWindow.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SimModule.h"
 #include "WorkerThread.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPushButton>
-#include <QSettings>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr uint32_t kBaud = 921600;
-constexpr int kBaudItem = 2; // "921600"
 
 // One block of the flood: messages 2, 3, 1, 46774, then an identity frame.
 QByteArray floodBlock(uint64_t &frame)
@@ -64,7 +57,7 @@ QByteArray floodBlock(uint64_t &frame)
 // seconds, prints "end <frames>" and waits for stdin to close.
 int runModule(int seconds)
 {
-    SimModule sim(kBaud);
+    SimModule sim(kModuleBaud);
     if (!sim.start())
         return 1;
     std::printf("%s\n", sim.portName().toLocal8Bit().constData());
@@ -88,85 +81,29 @@ int runModule(int seconds)
     return 0;
 }
 
-double rssMiB()
-{
-    FILE *f = std::fopen("/proc/self/statm", "r");
-    if (!f)
-        return 0;
-    long pages = 0, resident = 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-        resident = 0;
-    std::fclose(f);
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    int seconds = 60;
-    bool module = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--module")
-            module = true;
-        else if (std::string(argv[i]) == "--seconds" && i + 1 < argc)
-            seconds = std::max(3, std::atoi(argv[++i]));
-    }
-    if (module)
+    const int seconds = secondsOption(argc, argv, 60);
+    if (hasOption(argc, argv, "--module"))
         return runModule(seconds);
 
-    // The module in a child process, talked to through two pipes.
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
-        return 1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[1]);
-        close(fromChild[0]);
-        const std::string n = std::to_string(seconds);
-        execl("/proc/self/exe", argv[0], "--module", "--seconds", n.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    FILE *childOut = fdopen(fromChild[0], "r");
-    FILE *childIn = fdopen(toChild[1], "w");
-    char line[256];
-    if (!childOut || !std::fgets(line, sizeof line, childOut)) {
+    const std::string n = std::to_string(seconds);
+    BenchProcess child;
+    const QString port = startChild(child, {"--module", "--seconds", n.c_str()});
+    if (port.isEmpty()) {
         std::fprintf(stderr, "module did not start\n");
         return 1;
     }
-    const QString port = QString::fromLocal8Bit(line).trimmed();
 
     QApplication app(argc, argv);
     registerLinkMetaTypes();
     latencySetting = 0;
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
-        if (t != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
-    appSettings()->clear();
-    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), QStringList{port});
-    appSettings()->setValue(QStringLiteral("serial_port/baudrate"), kBaudItem);
+    printWarnings();
+    offerPorts({port}, kModuleBaudItem);
     MainWindow window;
-    window.show();
-    auto *ports = window.findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
-    for (int i = 0; i < ports->count(); ++i)
-        if (ports->itemText(i).startsWith(port + QLatin1Char(' ')))
-            ports->setCurrentIndex(i);
-    window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
-    for (int i = 0; i < 100 && portConnectedFlag[0].load() == 0; ++i)
-        waitMs(50);
-    if (portConnectedFlag[0].load() == 0) {
+    if (!showConnected(window, port)) {
         std::fprintf(stderr, "link did not open\n");
         return 1;
     }
@@ -185,12 +122,11 @@ int main(int argc, char **argv)
     unsigned long long sent = 0;
     const auto start = Clock::now();
     std::thread watcher([&] {
-        std::fputs("go\n", childIn);
-        std::fflush(childIn);
+        child.writeLine("go");
         std::thread reader([&] {
-            char l[256];
-            if (std::fgets(l, sizeof l, childOut))
-                std::sscanf(l, "end %llu", &sent);
+            QByteArray l;
+            if (child.readLine(l, (seconds + 600) * 1000))
+                std::sscanf(l.constData(), "end %llu", &sent);
             const auto endAt = Clock::now();
             ended = true;
             QMetaObject::invokeMethod(
@@ -219,7 +155,7 @@ int main(int argc, char **argv)
     while (!answered && wall.elapsed() < (seconds + 700) * 1000LL)
         app.processEvents(QEventLoop::AllEvents, 50);
     watcher.join();
-    std::fclose(childIn);
+    child.closeInput();
 
     std::printf("frames sent by the module: %llu\n", sent);
     std::printf("AHRS values delivered to the GUI thread: %llu\n", static_cast<unsigned long long>(delivered.load()));
@@ -229,6 +165,6 @@ int main(int argc, char **argv)
     window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
     if (sent == 0 || delivered == 0 || peak > 300 || answerSecs < 0 || answerSecs > 1.0)
         status = 1;
-    waitpid(pid, nullptr, 0);
+    child.finish();
     return status;
 }

@@ -15,7 +15,9 @@
 // rejects no frame; after the stream is stopped, the frames that reached the
 // window are those the module sent (at least 99 %, never more); the pages with
 // plots replot; the AHRS page shows values in the ranges the module sends.
-#include "AppSettings.h"
+#include "BenchProcess.h"
+#include "BenchUsage.h"
+#include "BenchWindow.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SimModule.h"
@@ -23,33 +25,22 @@
 
 #include <QApplication>
 #include <qcustomplot.h>
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPointer>
-#include <QProcess>
-#include <QThread>
-#include <QTimer>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr uint32_t kBaud = 921600;
-constexpr int kBaudItem = 2; // "921600" in the window's baud list
-
 int runModule()
 {
-    SimModule sim(kBaud);
+    SimModule sim(kModuleBaud);
     if (!sim.start())
         return 1;
     sim.setStreamRate(1000);
@@ -72,32 +63,6 @@ int runModule()
     return 0;
 }
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double rssMiB()
-{
-    FILE *f = std::fopen("/proc/self/statm", "r");
-    if (!f)
-        return 0;
-    long pages = 0, resident = 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-        resident = 0;
-    std::fclose(f);
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 struct Result {
     double cpuPerSec = 0, rss2 = 0, rss10 = 0, rssEnd = 0;
     int frames = 0;
@@ -118,34 +83,22 @@ double labelValue(QWidget *window, const char *name)
 
 enum class Page { Ahrs, Instrument, Nine, Ins, LinkOnly };
 
-Result measure(const QString &self, Page kind, int seconds)
+Result measure(Page kind, int seconds)
 {
     Result r;
-    QProcess module;
-    module.start(self, {QStringLiteral("--module")});
-    if (!module.waitForReadyRead(5000)) {
+    BenchProcess module;
+    const QString port = startChild(module, {"--module"});
+    if (port.isEmpty()) {
         r.wrong << QStringLiteral("module did not start");
         return r;
     }
-    const QString port = QString::fromLocal8Bit(module.readLine()).trimmed();
 
-    appSettings()->clear();
-    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), QStringList{port});
-    appSettings()->setValue(QStringLiteral("serial_port/baudrate"), kBaudItem);
+    offerPorts({port}, kModuleBaudItem);
     MainWindow window;
-    window.show();
     const int pageIndex = kind == Page::Nine ? 7 : kind == Page::Ins ? 8 : kind == Page::Instrument ? 1 : 0;
-    auto *ports = window.findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
-    for (int i = 0; i < ports->count(); ++i)
-        if (ports->itemText(i).startsWith(port + QLatin1Char(' ')))
-            ports->setCurrentIndex(i);
-    window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
-    for (int i = 0; i < 100 && portConnectedFlag[0].load() == 0; ++i)
-        waitMs(50);
-    if (portConnectedFlag[0].load() == 0) {
+    if (!showConnected(window, port)) {
         r.wrong << QStringLiteral("link did not open");
-        module.closeWriteChannel();
-        module.waitForFinished(5000);
+        module.finish(5000);
         return r;
     }
     const uint32_t bad0 = badFrameCount.load();
@@ -163,7 +116,7 @@ Result measure(const QString &self, Page kind, int seconds)
     if (kind == Page::LinkOnly)
         window.showPage(2); // the AHRS stream goes on, no live page takes it
 
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = processCpuSeconds();
     const int replots0 = replots;
     QElapsedTimer clock;
     clock.start();
@@ -174,7 +127,7 @@ Result measure(const QString &self, Page kind, int seconds)
         if (s == 10)
             r.rss10 = rssMiB();
     }
-    r.cpuPerSec = (cpuSeconds() - cpu0) / (double(clock.elapsed()) / 1000.0);
+    r.cpuPerSec = (processCpuSeconds() - cpu0) / (double(clock.elapsed()) / 1000.0);
     r.rssEnd = rssMiB();
     r.frames = frames;
     r.replots = replots - replots0;
@@ -191,15 +144,13 @@ Result measure(const QString &self, Page kind, int seconds)
     }
 
     // Stop the stream, then every frame sent must have reached the window.
-    module.write("stop\n");
+    module.writeLine("stop");
     QElapsedTimer wait;
     wait.start();
     QByteArray report;
-    while (!report.endsWith('\n') && wait.elapsed() < 10000) {
+    while (!module.readLine(report, 0) && wait.elapsed() < 10000)
         waitMs(20);
-        report += module.readAll();
-    }
-    const QList<QByteArray> f = report.trimmed().split(' ');
+    const QList<QByteArray> f = report.split(' ');
     if (f.size() != 6 || f[0] != "sent") {
         r.wrong << QStringLiteral("no report from the module: ") + QString::fromLatin1(report);
     } else {
@@ -217,8 +168,7 @@ Result measure(const QString &self, Page kind, int seconds)
 
     window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click(); // disconnect
     waitMs(200);
-    module.closeWriteChannel();
-    module.waitForFinished(5000);
+    module.finish(5000);
     return r;
 }
 
@@ -226,21 +176,15 @@ Result measure(const QString &self, Page kind, int seconds)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "--module")
+    if (hasOption(argc, argv, "--module"))
         return runModule();
-    int seconds = 20;
-    std::string only; // "--page AHRS" measures that page alone (for a profiler)
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::string(argv[i]) == "--seconds")
-            seconds = std::max(3, std::atoi(argv[i + 1]));
-        else if (std::string(argv[i]) == "--page")
-            only = argv[i + 1];
-    }
+    const int seconds = secondsOption(argc, argv, 20);
+    // "--page AHRS" measures that page alone (for a profiler).
+    const char *only = optionValue(argc, argv, "--page");
 
     QApplication app(argc, argv);
     registerLinkMetaTypes();
     latencySetting = 0; // a pseudo-terminal has no FTDI latency
-    const QString self = QCoreApplication::applicationFilePath();
     std::printf("live pages, module streaming 1000 frames/s for %d s, offscreen\n", seconds);
     std::printf("%-10s %10s %10s %12s %10s %10s %10s %10s\n", "page", "frames/s", "replots/s", "CPU/s of 1", "RSS 2s",
                 "RSS 10s", "RSS end", "peak");
@@ -250,14 +194,12 @@ int main(int argc, char **argv)
     } pages[] = {{"AHRS", Page::Ahrs}, {"instrument", Page::Instrument}, {"nine-axis", Page::Nine}, {"INS", Page::Ins}, {"link only", Page::LinkOnly}};
     bool allRight = true;
     for (const auto &p : pages) {
-        if (!only.empty() && only != p.name)
+        if (only && std::strcmp(only, p.name) != 0)
             continue;
-        const Result r = measure(self, p.kind, seconds);
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
+        const Result r = measure(p.kind, seconds);
         std::printf("%-10s %10.0f %10.0f %11.1f%% %7.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB\n", p.name,
                     double(r.frames) / seconds, double(r.replots) / seconds, 100.0 * r.cpuPerSec, r.rss2, r.rss10, r.rssEnd,
-                    double(u.ru_maxrss) / 1024.0);
+                    peakRssMiB());
         for (const QString &w : r.wrong)
             std::printf("  WRONG: %s\n", qPrintable(w));
         allRight = allRight && r.wrong.isEmpty();

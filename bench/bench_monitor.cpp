@@ -9,7 +9,9 @@
 // bytes the monitor counted, lines in its received pane, CPU seconds per
 // second. Exits 1 when the monitor missed bytes or shows no lines, or the
 // stream did not arrive.
-#include "AppSettings.h"
+#include "BenchProcess.h"
+#include "BenchUsage.h"
+#include "BenchWindow.h"
 #include "CMD_GenerateDlg.h"
 #include "LinkState.h"
 #include "MainWindow.h"
@@ -18,14 +20,9 @@
 #include "WorkerThread.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
 #include <QPushButton>
-#include <QSettings>
 #include <QTextBrowser>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -33,16 +30,12 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
-constexpr uint32_t kBaud = 921600;
-constexpr int kBaudItem = 2;
-
 int runModule()
 {
-    SimModule sim(kBaud);
+    SimModule sim(kModuleBaud);
     if (!sim.start())
         return 1;
     std::printf("%s\n", sim.portName().toLocal8Bit().constData());
@@ -69,20 +62,6 @@ int runModule()
     return 0;
 }
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 struct Result {
     double cpuPerSec = 0;
     double chunksPerSec = 0;
@@ -106,12 +85,12 @@ Result measure(MainWindow &window, CMD_GenerateDlg *page, bool monitorOpen, int 
                                         ++chunks;
                                         bytes += uint64_t(c.size());
                                     });
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = processCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     waitMs(seconds * 1000);
     const double secs = double(clock.elapsed()) / 1000.0;
-    r.cpuPerSec = (cpuSeconds() - cpu0) / secs;
+    r.cpuPerSec = (processCpuSeconds() - cpu0) / secs;
     QObject::disconnect(counter);
     waitMs(200); // the last refresh of the monitor
     r.chunksPerSec = double(chunks) / secs;
@@ -129,40 +108,23 @@ Result measure(MainWindow &window, CMD_GenerateDlg *page, bool monitorOpen, int 
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "--module")
+    if (hasOption(argc, argv, "--module"))
         return runModule();
-    int seconds = 20;
-    for (int i = 1; i + 1 < argc; i += 2)
-        if (std::string(argv[i]) == "--seconds")
-            seconds = std::max(3, std::atoi(argv[i + 1]));
+    const int seconds = secondsOption(argc, argv, 20);
 
     QApplication app(argc, argv);
     registerLinkMetaTypes();
     latencySetting = 0;
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
-        if (t != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
-    QProcess module;
-    module.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--module")});
-    if (!module.waitForReadyRead(5000)) {
+    printWarnings();
+    BenchProcess module;
+    const QString port = startChild(module, {"--module"});
+    if (port.isEmpty()) {
         std::fprintf(stderr, "module did not start\n");
         return 1;
     }
-    const QString port = QString::fromLocal8Bit(module.readLine()).trimmed();
-    appSettings()->clear();
-    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), QStringList{port});
-    appSettings()->setValue(QStringLiteral("serial_port/baudrate"), kBaudItem);
+    offerPorts({port}, kModuleBaudItem);
     MainWindow window;
-    window.show();
-    auto *ports = window.findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
-    for (int i = 0; i < ports->count(); ++i)
-        if (ports->itemText(i).startsWith(port + QLatin1Char(' ')))
-            ports->setCurrentIndex(i);
-    window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
-    for (int i = 0; i < 100 && portConnectedFlag[0].load() == 0; ++i)
-        waitMs(50);
-    if (portConnectedFlag[0].load() == 0) {
+    if (!showConnected(window, port)) {
         std::fprintf(stderr, "link did not open\n");
         return 1;
     }
@@ -190,8 +152,7 @@ int main(int argc, char **argv)
     }
     window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
     waitMs(200);
-    module.closeWriteChannel();
-    module.waitForFinished(5000);
+    module.finish(5000);
     if (status)
         std::printf("FAILED: the stream or the monitor's counts are not as they should be\n");
     return status;

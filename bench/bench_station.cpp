@@ -11,7 +11,9 @@
 // frames decoded into the status rows, the program's CPU share of one core and
 // the GUI thread's, the cost of one table refresh (sixteen board tables and the
 // totals), and the resident memory at the start, the middle and the end.
-#include "AppSettings.h"
+#include "BenchProcess.h"
+#include "BenchUsage.h"
+#include "BenchWindow.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "MultiCalib.h"
@@ -20,18 +22,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -69,67 +65,12 @@ int runBoards()
     return 0;
 }
 
-double processCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-long residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 uint64_t decodedFrames()
 {
     uint64_t n = 0;
     for (int b = 0; b < kBoards; ++b)
         n += imuStatusTable.generation(b);
     return n;
-}
-
-// Runs the event loop for ms without spinning: the GUI thread only works when
-// the links and timers give it something to do.
-void pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-struct Boards {
-    QProcess process;
-    QString ask(const QByteArray &command)
-    {
-        process.write(command + '\n');
-        process.waitForBytesWritten(5000);
-        while (!process.canReadLine())
-            if (!process.waitForReadyRead(10000))
-                return QString();
-        return QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-};
-
-int itemOf(QComboBox *c, const QString &port)
-{
-    for (int i = 0; i < c->count(); ++i)
-        if (c->itemText(i).startsWith(port + QLatin1Char(' ')))
-            return i;
-    return -1;
 }
 
 } // namespace
@@ -144,33 +85,26 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? atoi(argv[1]) : 600;
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-    });
+    printWarnings();
     registerLinkMetaTypes();
     latencySetting = 0;
 
-    Boards boards;
-    boards.process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--boards")});
-    if (!boards.process.waitForStarted(10000) || !boards.process.waitForReadyRead(20000))
-        return 1;
-    const QStringList ports = QString::fromLocal8Bit(boards.process.readLine()).trimmed().split(QLatin1Char(' '));
+    BenchProcess boards;
+    const QStringList ports = startChild(boards, {"--boards"}).split(QLatin1Char(' '));
     if (ports.size() != kBoards)
         return 1;
 
-    appSettings()->clear();
-    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), ports);
+    offerPorts(ports);
     MainWindow w;
     w.show();
     w.showPage(9);
     auto *page = qobject_cast<MultiCalib *>(w.page(9));
     for (int n = 2; n <= kBoards; ++n) {
         auto *c = page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_serial%1").arg(n));
-        c->setCurrentIndex(itemOf(c, ports.at(n - 1)));
+        c->setCurrentIndex(portItem(c, ports.at(n - 1)));
     }
     auto *portCombo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
-    portCombo->setCurrentIndex(itemOf(portCombo, ports.at(0)));
+    portCombo->setCurrentIndex(portItem(portCombo, ports.at(0)));
     auto *baud = w.findChild<QComboBox *>(QStringLiteral("comboBox_baud"));
     baud->setCurrentIndex(baud->count() - 1); // "Custom"
     baud->setEditText(QString::number(SimBoard::kLineRate));
@@ -184,7 +118,7 @@ int main(int argc, char *argv[])
         return true;
     };
     while (!allUp() && wait.elapsed() < 20000)
-        pump(50);
+        waitMs(50);
     if (!allUp()) {
         std::fprintf(stderr, "not every board link opened\n");
         return 1;
@@ -192,30 +126,30 @@ int main(int argc, char *argv[])
     // The totals show a quantity, so that a refresh paints them too.
     page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_total"))->setCurrentIndex(1);
     page->findChild<QTabWidget *>(QStringLiteral("tabWidget_bottom"))->setCurrentIndex(1);
-    pump(500);
+    waitMs(500);
 
     std::printf("bench_station: %d boards, %d s per rate, main link and board links at %u baud\n", kBoards, seconds,
                 SimBoard::kLineRate);
     std::printf("%8s %10s %10s %6s %8s %8s %10s %9s %9s %9s\n", "fps/brd", "sent", "decoded", "lost", "prog%",
                 "gui%", "refresh", "rss0 MB", "rssMid MB", "rssEnd MB");
     for (double fps : {SimBoard::kLineFramesPerSecond, 4 * SimBoard::kLineFramesPerSecond}) {
-        const QStringList before = boards.ask("sent").split(QLatin1Char(' '));
+        const QStringList before = QString::fromLocal8Bit(boards.ask("sent", 10000)).split(QLatin1Char(' '));
         const uint64_t decoded0 = decodedFrames();
-        const long rss0 = residentKb();
+        const double rss0 = rssMiB();
         const double cpu0 = processCpuSeconds();
         const double gui0 = threadCpuSeconds();
         QElapsedTimer clock;
         clock.start();
-        boards.ask("stream " + QByteArray::number(fps));
-        pump(seconds * 500);
-        const long rssMid = residentKb();
-        pump(seconds * 500);
-        boards.ask("stop");
+        boards.ask("stream " + QByteArray::number(fps), 10000);
+        waitMs(seconds * 500);
+        const double rssMid = rssMiB();
+        waitMs(seconds * 500);
+        boards.ask("stop", 10000);
         const double wall = double(clock.nsecsElapsed()) / 1e9;
         const double cpu = processCpuSeconds() - cpu0;
         const double gui = threadCpuSeconds() - gui0;
-        pump(1500); // what is still on its way
-        const QStringList after = boards.ask("sent").split(QLatin1Char(' '));
+        waitMs(1500); // what is still on its way
+        const QStringList after = QString::fromLocal8Bit(boards.ask("sent", 10000)).split(QLatin1Char(' '));
         const uint64_t sent = after.value(0).toULongLong() - before.value(0).toULongLong();
         const uint64_t decoded = decodedFrames() - decoded0;
 
@@ -231,11 +165,9 @@ int main(int argc, char *argv[])
         const double refreshMs = double(refresh.nsecsElapsed()) / 1e6 / kRefreshes;
         std::printf("%8.0f %10llu %10llu %6lld %7.1f%% %7.1f%% %8.2fms %9.1f %9.1f %9.1f\n", fps,
                     (unsigned long long)sent, (unsigned long long)decoded, (long long)sent - (long long)decoded,
-                    100.0 * cpu / wall, 100.0 * gui / wall, refreshMs, rss0 / 1024.0, rssMid / 1024.0,
-                    residentKb() / 1024.0);
+                    100.0 * cpu / wall, 100.0 * gui / wall, refreshMs, rss0, rssMid, rssMiB());
         std::fflush(stdout);
     }
-    boards.process.closeWriteChannel();
-    boards.process.waitForFinished(10000);
+    boards.finish(10000);
     return 0;
 }
