@@ -66,13 +66,6 @@ QString stampBeforePlus()
     return plus < 0 ? stamp : stamp.left(plus);
 }
 
-// Text up to the first blank: the port name in a selector item.
-QString portNameOf(const QString &itemText)
-{
-    const int blank = itemText.indexOf(QLatin1Char(' '));
-    return blank < 0 ? itemText : itemText.left(blank);
-}
-
 bool recordLabelShownOn(int page)
 {
     return page == 0 || page == 7 || page == 8 || page == kStationPage;
@@ -431,7 +424,7 @@ void MainWindow::on_pushButton_connect_clicked()
     appSettings()->setValue(QLatin1String(kPortKey), ui->comboBox_serial->currentText());
     appSettings()->sync();
 
-    const QString portName = portNameOf(ui->comboBox_serial->currentText());
+    const QString portName = PortChoices::portNameOf(ui->comboBox_serial->currentText());
     currentPortName = portName;
     qDebug() << "workThread-------------> main " << QThread::currentThreadId();
 

@@ -37,4 +37,10 @@ QStringList choiceTexts()
     return texts;
 }
 
+QString portNameOf(const QString &choiceText)
+{
+    const int blank = choiceText.indexOf(QLatin1Char(' '));
+    return blank < 0 ? choiceText : choiceText.left(blank);
+}
+
 } // namespace PortChoices

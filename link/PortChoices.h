@@ -11,4 +11,6 @@ namespace PortChoices {
 QStringList extraPortPaths();
 // The choice texts, in listing order.
 QStringList choiceTexts();
+// The port name in a choice text: the text up to its first blank.
+QString portNameOf(const QString &choiceText);
 } // namespace PortChoices

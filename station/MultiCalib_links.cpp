@@ -97,7 +97,7 @@ void MultiCalib::on_pushButton_connect_renew_com_ports_clicked()
             c->addItem(QString());
     }
     for (const QString &text : choices) {
-        qDebug() << portNameOfChoice(text) << "num:" << choices.size();
+        qDebug() << PortChoices::portNameOf(text) << "num:" << choices.size();
         for (QComboBox *c : combos)
             c->addItem(text);
     }
@@ -221,7 +221,7 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_serial(uint8_t board_
                                                 worker_multi[size_t(i)]);
     qDebug() << "workThread_multi-------------> main " << QThread::currentThreadId();
     // Wired before its thread starts: its open result cannot go unheard.
-    worker_multi[size_t(i)] = createMultiWorker(portNameOfChoice(boardPortCombos.at(i)->currentText()),
+    worker_multi[size_t(i)] = createMultiWorker(PortChoices::portNameOf(boardPortCombos.at(i)->currentText()),
                                                 mainBaudSetting.load(), i,
                                                 [this](WorkerThread_Multi *w) { wireBoardWorker(w); });
     emit signal_label_record_visible(1);
@@ -296,8 +296,8 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_turn_table()
     stopTurntableRun();
     StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table, worker_turn_table);
     qDebug() << "WorkerThread_turn_table-------------> main " << QThread::currentThreadId();
-    worker_turn_table = startTurnTableWorker(portNameOfChoice(ui->comboBox_calib_multi_turn_table->currentText()),
-                                             portNameOfChoice(ui->comboBox_calib_multi_turn_table_2->currentText()));
+    worker_turn_table = startTurnTableWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_turn_table->currentText()),
+                                             PortChoices::portNameOf(ui->comboBox_calib_multi_turn_table_2->currentText()));
 }
 
 void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
@@ -312,7 +312,7 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
     }
     StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
     qDebug() << "WorkerThread_net-------------> main " << QThread::currentThreadId();
-    worker_net = makeStandIn(Net, portNameOfChoice(ui->comboBox_calib_multi_serial_net->currentText()), kStandInBaud);
+    worker_net = makeStandIn(Net, PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()), kStandInBaud);
 }
 
 void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
@@ -331,7 +331,7 @@ void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
         qDebug() << "m_analyzeThread != NULL";
         StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse, worker_hothouse);
     }
-    worker_hothouse = makeStandIn(Hothouse, portNameOfChoice(ui->comboBox_calib_multi_hot_house->currentText()),
+    worker_hothouse = makeStandIn(Hothouse, PortChoices::portNameOf(ui->comboBox_calib_multi_hot_house->currentText()),
                                   mainBaudSetting.load());
     emit signal_label_record_visible(1);
 }
@@ -351,7 +351,7 @@ void MultiCalib::on_clicked_pushButton_connect_dc_power_ctrl()
             qDebug() << "m_analyzeThread != NULL";
             StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power, worker_dc_power);
         }
-        worker_dc_power = makeStandIn(DcPower, portNameOfChoice(ui->comboBox_calib_multi_DC_power->currentText()),
+        worker_dc_power = makeStandIn(DcPower, PortChoices::portNameOf(ui->comboBox_calib_multi_DC_power->currentText()),
                                       mainBaudSetting.load());
         emit signal_label_record_visible(1);
         openNewDcLog();

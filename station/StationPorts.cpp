@@ -1,21 +1,19 @@
 #include "StationPorts.h"
 
-QString portNameOfChoice(const QString &choiceText)
-{
-    const int blank = choiceText.indexOf(QLatin1Char(' '));
-    return blank < 0 ? choiceText : choiceText.left(blank);
-}
+#include "PortChoices.h"
+
+using PortChoices::portNameOf;
 
 int firstBoardPortConflict(const QStringList &boardChoices, const QString &mainPortName)
 {
     for (int i = 0; i < boardChoices.size(); ++i) {
-        const QString port = portNameOfChoice(boardChoices.at(i));
+        const QString port = portNameOf(boardChoices.at(i));
         if (port.isEmpty())
             continue;
         if (port == mainPortName)
             return i;
         for (int j = i + 1; j < boardChoices.size(); ++j)
-            if (portNameOfChoice(boardChoices.at(j)) == port)
+            if (portNameOf(boardChoices.at(j)) == port)
                 return i;
     }
     return -1;
@@ -31,16 +29,16 @@ QString instrumentConflictText(StationInstrument which)
 bool instrumentPortConflicts(StationInstrument which, const QStringList &instrumentChoices,
                              const QStringList &boardChoices, const QString &mainPortName)
 {
-    const QString port = portNameOfChoice(instrumentChoices.value(int(which)));
+    const QString port = portNameOf(instrumentChoices.value(int(which)));
     if (port.isEmpty())
         return false;
     if (port == mainPortName)
         return true;
     for (int k = 0; k < instrumentChoices.size(); ++k)
-        if (k != int(which) && portNameOfChoice(instrumentChoices.at(k)) == port)
+        if (k != int(which) && portNameOf(instrumentChoices.at(k)) == port)
             return true;
     for (const QString &board : boardChoices)
-        if (portNameOfChoice(board) == port)
+        if (portNameOf(board) == port)
             return true;
     return false;
 }

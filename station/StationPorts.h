@@ -1,10 +1,8 @@
-// Port checks of the station's links. A choice's port name is its text up to
-// the first blank; the checks compare port names.
+// Port checks of the station's links. The checks compare the choices' port
+// names (PortChoices::portNameOf).
 #pragma once
 #include <QString>
 #include <QStringList>
-
-QString portNameOfChoice(const QString &choiceText);
 
 // The first board selector (0 to 14) whose port is also chosen by a later
 // board selector or is the main link's port, -1 when none. Empty choices take
