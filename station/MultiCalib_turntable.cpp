@@ -10,6 +10,7 @@
 #include "RunEndSound.h"
 #include "Settings.h"
 #include "StationBoxes.h"
+#include "StationCommandIds.h"
 #include "StationSettings.h"
 #include "StationState.h"
 #include "StationWorkerLifecycle.h"
@@ -232,7 +233,7 @@ void MultiCalib::on_pushButton_calib_multi_acc_calib_start_clicked()
 
 void MultiCalib::on_pushButton_calib_multi_gyro_calib_start_clicked()
 {
-    emit Send_CMD_LONG_SIGNAL_times(56007, 0.0f, 0.0f, 0, 0, 0, 0);
+    emit Send_CMD_LONG_SIGNAL_times(StationCmd::GyroCalib, 0.0f, 0.0f, 0, 0, 0, 0);
 }
 
 void MultiCalib::on_pushButton_one_click_calib_clicked()

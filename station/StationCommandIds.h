@@ -1,14 +1,16 @@
 // Device commands the station broadcasts to every bottom board, and the
 // calibration flags a finished run leaves in the IMUs.
 #pragma once
+#include "CommandIds.h"
+
 #include <QDate>
 #include <cstdint>
 
 namespace StationCmd {
 constexpr uint16_t CalibDate = 30007;       // cm3 = today's date, yyMMdd
 constexpr uint16_t RetestDate = 30014;      // cm3 = a date, yyMMdd
-constexpr uint16_t AdvancedCalib = 51000;
-constexpr uint16_t AdvancedRetest = 52000;
+constexpr uint16_t AdvancedCalib = CommandIds::StationStep1;
+constexpr uint16_t AdvancedRetest = CommandIds::StationStep2;
 constexpr uint16_t TempCalibPrepare = 56000;
 constexpr uint16_t TempCompStart = 56001;
 constexpr uint16_t TempCompStop = 56003;
