@@ -7,6 +7,7 @@
 #include "LinkState.h"
 #include "PortChoices.h"
 #include "ShieldStateFile.h"
+#include "StationBoxes.h"
 #include "StandInLink.h"
 #include "WorkerThread_turn_table.h"
 #include "StationPorts.h"
@@ -20,7 +21,6 @@
 #include <QDebug>
 #include <QFontMetrics>
 #include <QListView>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyledItemDelegate>
@@ -35,11 +35,6 @@ enum Instrument { TurnTable = 0, Net = 1, Hothouse = 2, DcPower = 3 };
 QString boardKey(int n)
 {
     return QStringLiteral("serial_port_index/serial_multi%1").arg(n);
-}
-
-void warn(const QString &text)
-{
-    QMessageBox::warning(nullptr, QStringLiteral("warning"), text, QMessageBox::Ok);
 }
 } // namespace
 
@@ -140,7 +135,7 @@ void MultiCalib::connect_serial_port(uint8_t on)
     if (on == 1) {
         const int conflict = firstBoardPortConflict(boardChoiceTexts(), currentPortName);
         if (conflict >= 0) {
-            warn(QStringLiteral("串口") + QString::number(conflict + 1) + QStringLiteral("的串口号冲突"));
+            showWarningOk(QStringLiteral("串口") + QString::number(conflict + 1) + QStringLiteral("的串口号冲突"));
             return;
         }
         const uint32_t baud = mainBaudSetting.load();
@@ -171,8 +166,8 @@ void MultiCalib::connect_serial_port(uint8_t on)
         }
         // These links take the main window's rate, and "AUTO" gives none.
         if (!unopened.isEmpty())
-            warn(QStringLiteral("主串口波特率为AUTO，以下串口没有打开：") + unopened.join(QStringLiteral("、")) +
-                 QStringLiteral("。请选择固定波特率后重新连接。"));
+            showWarningOk(QStringLiteral("主串口波特率为AUTO，以下串口没有打开：") +
+                          unopened.join(QStringLiteral("、")) + QStringLiteral("。请选择固定波特率后重新连接。"));
         return;
     }
 
@@ -247,7 +242,7 @@ bool MultiCalib::instrumentConflict(int which)
     const auto kind = StationInstrument(which);
     if (!instrumentPortConflicts(kind, instrumentChoiceTexts(), boardChoiceTexts(), currentPortName))
         return false;
-    warn(instrumentConflictText(kind));
+    showWarningOk(instrumentConflictText(kind));
     return true;
 }
 
@@ -371,8 +366,8 @@ void MultiCalib::showDcModelLabel()
 void MultiCalib::openNewDcLog()
 {
     if (!m_dcLog.open(m_logFolder, QDateTime::currentDateTime()))
-        warn(QStringLiteral("电源日志文件无法打开，电压记录不会写入文件：") + m_logFolder +
-             QStringLiteral("/log/log_dc_power/"));
+        showWarningOk(QStringLiteral("电源日志文件无法打开，电压记录不会写入文件：") + m_logFolder +
+                      QStringLiteral("/log/log_dc_power/"));
 }
 
 void MultiCalib::connectIsOk_Worker_Multi(int board_index, bool value)
@@ -436,5 +431,5 @@ void MultiCalib::on_pushButton_ReadLastSelectState_clicked()
 void MultiCalib::on_pushButton_SaveSelectState_clicked()
 {
     if (!ShieldStateFile(selectStateFile).save(m_shieldGrid->tickedCells()))
-        warn(QStringLiteral("屏蔽状态无法保存到文件：") + selectStateFile);
+        showWarningOk(QStringLiteral("屏蔽状态无法保存到文件：") + selectStateFile);
 }

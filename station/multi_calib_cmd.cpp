@@ -3,6 +3,7 @@
 
 #include "Helpers.h"
 #include "LinkState.h"
+#include "RunEndSound.h"
 #include "StationBoxes.h"
 #include "StationCommandIds.h"
 #include "StationState.h"
@@ -10,14 +11,12 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMessageBox>
-#include <QSound>
 #include <QTimer>
 
 namespace {
 const char *const kIsOk = ":/images/is_ok.png";
 const char *const kNotOk = ":/images/not_ok.png";
 const char *const kNotOkGray = ":/images/not_ok_gray.png";
-const char *const kEndSound = ":/images/class.wav";
 
 void setIcon(QLabel *label, const char *path)
 {
@@ -305,12 +304,9 @@ void multi_calib_cmd::finishStaticRetest()
     expectedCalibFlag = 4870;
     emit exectuePosMethod(2);
     emit signal_auto_log_imu(0);
-    QSound sound(QString::fromLatin1(kEndSound));
-    sound.setLoops(QSound::Infinite);
-    sound.play();
+    RunEndSound sound;
     confirm(QStringLiteral("ALlan静止复测结束,请检查复测标志位是否为4870"), QStringLiteral("ALlan静止复测结束确认"),
             QStringLiteral("ALlan静止复测结束返回"));
-    sound.stop();
 }
 
 // A run given up (stopped by the operator, or no end within twice its length)
@@ -399,12 +395,9 @@ void multi_calib_cmd::finishAdvancedRun()
     allan4hTimer->stop();
     m_advanced.reset();
     qDebug().noquote() << QStringLiteral("结束高级ALlan静止复测");
-    QSound sound(QString::fromLatin1(kEndSound));
-    sound.setLoops(QSound::Infinite);
-    sound.play();
+    RunEndSound sound;
     confirm(QStringLiteral("高级ALlan静止复测结束,请检查标志位是否正确"), QStringLiteral("高级ALlan静止复测结束确认"),
             QStringLiteral("高级ALlan静止复测结束返回"));
-    sound.stop();
 }
 
 void multi_calib_cmd::abandonAdvancedRun(const QString &why)
