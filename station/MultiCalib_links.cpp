@@ -135,30 +135,35 @@ void MultiCalib::connect_serial_port(uint8_t on)
     if (on == 1) {
         const int conflict = firstBoardPortConflict(boardChoiceTexts(), currentPortName);
         if (conflict >= 0) {
-            showWarningOk(QStringLiteral("串口") + QString::number(conflict + 1) + QStringLiteral("的串口号冲突"));
+            showWarningOk(boardConflictText(conflict));
             return;
         }
         const uint32_t baud = mainBaudSetting.load();
+        // The per-link toggles close an open link: the links already open
+        // (a second 连接 after a failed main-port open) are left as they are.
+        const auto wanted = [](QComboBox *c, const std::atomic<uint8_t> &connected) {
+            return c->currentIndex() > 0 && !connected.load();
+        };
         QStringList unopened;
         for (int i = 0; i < kBoardLinks; ++i) {
-            if (boardPortCombos.at(i)->currentIndex() <= 0)
+            if (!wanted(boardPortCombos.at(i), portConnectedFlag[size_t(i + 1)]))
                 continue;
             if (baud == 0)
                 unopened << QStringLiteral("底板%1").arg(i + 2);
             else
                 on_clicked_pushButton_connect_calib_multi_serial(uint8_t(i));
         }
-        if (ui->comboBox_calib_multi_turn_table->currentIndex() > 0)
+        if (wanted(ui->comboBox_calib_multi_turn_table, turnTableConnectedFlag))
             on_clicked_pushButton_connect_calib_multi_turn_table();
-        if (ui->comboBox_calib_multi_serial_net->currentIndex() > 0)
+        if (wanted(ui->comboBox_calib_multi_serial_net, netConnectedFlag))
             on_clicked_pushButton_connect_calib_multi_net();
-        if (ui->comboBox_calib_multi_hot_house->currentIndex() > 0) {
+        if (wanted(ui->comboBox_calib_multi_hot_house, hothouseConnectedFlag)) {
             if (baud == 0)
                 unopened << QStringLiteral("温箱");
             else
                 on_clicked_pushButton_connect_calib_hot_house_ctrl();
         }
-        if (ui->comboBox_calib_multi_DC_power->currentIndex() > 0) {
+        if (wanted(ui->comboBox_calib_multi_DC_power, dcPowerConnectedFlag)) {
             if (baud == 0)
                 unopened << QStringLiteral("电源");
             else
@@ -209,6 +214,10 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_serial(uint8_t board_
         portConnectedFlag[size_t(i + 1)] = 0;
         emit signal_label_record_visible(0);
         expectedCalibFlag = 0;
+        return;
+    }
+    if (boardPortConflicts(i, boardChoiceTexts(), currentPortName)) {
+        showWarningOk(boardConflictText(i));
         return;
     }
     if (worker_multi[size_t(i)])
@@ -277,8 +286,6 @@ void MultiCalib::wireStandIn(int which, StandInLink *w)
 
 void MultiCalib::on_clicked_pushButton_connect_calib_multi_turn_table()
 {
-    if (instrumentConflict(TurnTable))
-        return;
     qDebug() << "on_clicked_pushButton_connect_calib_multi_turn_table";
     if (turnTableConnectedFlag.load()) {
         if (worker_turn_table) {
@@ -288,6 +295,8 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_turn_table()
         turnTableConnectedFlag = 0;
         return;
     }
+    if (instrumentConflict(TurnTable))
+        return;
     stopTurntableRun();
     StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table, worker_turn_table);
     qDebug() << "WorkerThread_turn_table-------------> main " << QThread::currentThreadId();
@@ -297,14 +306,14 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_turn_table()
 
 void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
 {
-    if (instrumentConflict(Net))
-        return;
     if (netConnectedFlag.load()) {
         if (worker_net)
             emit signal_closePort_Worker_net();
         netConnectedFlag = 0;
         return;
     }
+    if (instrumentConflict(Net))
+        return;
     StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
     qDebug() << "WorkerThread_net-------------> main " << QThread::currentThreadId();
     worker_net = makeStandIn(Net, PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()), kStandInBaud);
@@ -312,8 +321,6 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
 
 void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
 {
-    if (instrumentConflict(Hothouse))
-        return;
     if (hothouseConnectedFlag.load()) {
         if (worker_hothouse)
             emit signal_closePort_hothouse();
@@ -322,6 +329,8 @@ void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
         emit signal_label_record_visible(0);
         return;
     }
+    if (instrumentConflict(Hothouse))
+        return;
     if (worker_hothouse) {
         qDebug() << "m_analyzeThread != NULL";
         StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse, worker_hothouse);
@@ -333,8 +342,6 @@ void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
 
 void MultiCalib::on_clicked_pushButton_connect_dc_power_ctrl()
 {
-    if (instrumentConflict(DcPower))
-        return;
     qDebug() << "用户操作打开/断开串口连接";
     if (dcPowerConnectedFlag.load()) {
         if (worker_dc_power)
@@ -342,6 +349,8 @@ void MultiCalib::on_clicked_pushButton_connect_dc_power_ctrl()
         dcPowerConnectedFlag = 0;
         emit signal_label_record_visible(0);
     } else {
+        if (instrumentConflict(DcPower))
+            return;
         if (worker_dc_power) {
             qDebug() << "m_analyzeThread != NULL";
             StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power, worker_dc_power);
@@ -370,34 +379,32 @@ void MultiCalib::openNewDcLog()
                       QStringLiteral("/log/log_dc_power/"));
 }
 
+// false comes for a failed open and for an open port that was lost: either
+// way the link is down, its board unconnected, and one click opens it again.
 void MultiCalib::connectIsOk_Worker_Multi(int board_index, bool value)
 {
-    if (value && board_index >= 0 && board_index < kBoardLinks)
-        portConnectedFlag[size_t(board_index + 1)] = 1;
+    if (board_index >= 0 && board_index < kBoardLinks)
+        portConnectedFlag[size_t(board_index + 1)] = value ? 1 : 0;
 }
 
 void MultiCalib::connectIsOk_Worker_turn_table(bool value)
 {
-    if (value)
-        turnTableConnectedFlag = 1;
+    turnTableConnectedFlag = value ? 1 : 0;
 }
 
 void MultiCalib::connectIsOk_Worker_net(bool value)
 {
-    if (value)
-        netConnectedFlag = 1;
+    netConnectedFlag = value ? 1 : 0;
 }
 
 void MultiCalib::connectIsOk_Worker_hothouse(bool value)
 {
-    if (value)
-        hothouseConnectedFlag = 1;
+    hothouseConnectedFlag = value ? 1 : 0;
 }
 
 void MultiCalib::connectIsOk_DC_power(bool value)
 {
-    if (value)
-        dcPowerConnectedFlag = 1;
+    dcPowerConnectedFlag = value ? 1 : 0;
 }
 
 void MultiCalib::init_dc_power_Widget()

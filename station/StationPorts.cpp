@@ -4,19 +4,30 @@
 
 using PortChoices::portNameOf;
 
+bool boardPortConflicts(int board, const QStringList &boardChoices, const QString &mainPortName)
+{
+    const QString port = portNameOf(boardChoices.value(board));
+    if (port.isEmpty())
+        return false;
+    if (port == mainPortName)
+        return true;
+    for (int j = 0; j < boardChoices.size(); ++j)
+        if (j != board && portNameOf(boardChoices.at(j)) == port)
+            return true;
+    return false;
+}
+
 int firstBoardPortConflict(const QStringList &boardChoices, const QString &mainPortName)
 {
-    for (int i = 0; i < boardChoices.size(); ++i) {
-        const QString port = portNameOf(boardChoices.at(i));
-        if (port.isEmpty())
-            continue;
-        if (port == mainPortName)
+    for (int i = 0; i < boardChoices.size(); ++i)
+        if (boardPortConflicts(i, boardChoices, mainPortName))
             return i;
-        for (int j = i + 1; j < boardChoices.size(); ++j)
-            if (portNameOf(boardChoices.at(j)) == port)
-                return i;
-    }
     return -1;
+}
+
+QString boardConflictText(int board)
+{
+    return QStringLiteral("串口") + QString::number(board + 1) + QStringLiteral("的串口号冲突");
 }
 
 QString instrumentConflictText(StationInstrument which)

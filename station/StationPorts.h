@@ -4,10 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-// The first board selector (0 to 14) whose port is also chosen by a later
-// board selector or is the main link's port, -1 when none. Empty choices take
-// no part.
+// True when board selector `board` (0 to 14) chose the main link's port or a
+// port another board selector chose. Empty choices take no part.
+bool boardPortConflicts(int board, const QStringList &boardChoices, const QString &mainPortName);
+// The first board selector whose port conflicts as above, -1 when none.
 int firstBoardPortConflict(const QStringList &boardChoices, const QString &mainPortName);
+// "串口<board + 1>的串口号冲突".
+QString boardConflictText(int board);
 
 // The station's instruments in the order of their conflict texts.
 enum class StationInstrument { TurnTable = 0, Net = 1, Hothouse = 2, DcPower = 3 };

@@ -8,12 +8,14 @@
 #include "LinkState.h"
 #include "MultiCalib.h"
 #include "ShieldStateFile.h"
+#include "SimBoard.h"
 #include "SimPty.h"
 #include "StandInLink.h"
 #include "StationPorts.h"
 #include "StationSettings.h"
 #include "StationState.h"
 #include "TableView.h"
+#include "WorkerThread_Multi.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,6 +80,9 @@ private slots:
     void instrumentPortConflicts_data();
     void instrumentPortConflicts();
     void autoBaudOpensNoBoardAndSaysWhy();
+    void lostBoardIsUnconnectedAndOneClickReopens();
+    void secondConnectAllKeepsOpenLinks();
+    void conflictsCheckedWhenOpeningOnly();
     void instrumentToggles_data();
     void instrumentToggles();
     void dcStandInAndItsLog();
@@ -91,9 +96,20 @@ private slots:
     void clearStaysWithinTheRows();
 
 private:
+    QString lastBoardState(const QSignalSpy &states, int board) const;
+
     Pty ptys[4];
     double now = 0.0;
 };
+
+QString TestStationPage::lastBoardState(const QSignalSpy &states, int board) const
+{
+    const QString prefix = QString::number(board) + QLatin1Char('_');
+    for (int i = states.size() - 1; i >= 0; --i)
+        if (states.at(i).at(0).toInt() == 73 && states.at(i).at(1).toString().startsWith(prefix))
+            return states.at(i).at(1).toString();
+    return QString();
+}
 
 void TestStationPage::initTestCase()
 {
@@ -265,6 +281,108 @@ void TestStationPage::autoBaudOpensNoBoardAndSaysWhy()
     QVERIFY(boxes.texts.at(0).contains(QStringLiteral("底板6")));
     QVERIFY(!page.boardWorker(4));
     QCOMPARE(int(portConnectedFlag[5].load()), 0);
+}
+
+void TestStationPage::lostBoardIsUnconnectedAndOneClickReopens()
+{
+    SimBoard lost(2, 115200);
+    SimBoard back(2, 115200);
+    QVERIFY(lost.start());
+    const QStringList extra = appSettings()->value(QStringLiteral("serial_port/extra_ports")).toStringList();
+    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), extra + QStringList{lost.portName()});
+    {
+        MultiCalib page;
+        page.show();
+        auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial2");
+        c->setCurrentIndex(itemOf(c, lost.portName()));
+        auto *label = child<QLabel>(&page, "label_port_3"); // board 2
+        QSignalSpy states(&page, &MultiCalib::signal_log);
+        BoxAnswerer boxes;
+        QTest::mouseClick(label, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[1].load()), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.isBoardAlive(1), 30000);
+        page.calib_multi_ackTimeout();
+        QCOMPARE(lastBoardState(states, 2), QStringLiteral("2_pass"));
+
+        lost.stop(); // unplugged: the link's next writes fail, it closes its port and says so
+        QElapsedTimer clock;
+        clock.start();
+        while (portConnectedFlag[1].load() != 0 && clock.elapsed() < 30000) {
+            page.cmd_start(9);
+            QTest::qWait(50);
+        }
+        QCOMPARE(int(portConnectedFlag[1].load()), 0);
+        page.calib_multi_ackTimeout();
+        QCOMPARE(lastBoardState(states, 2), QStringLiteral("2_unconnected"));
+
+        // Back on another port: one click opens it.
+        QVERIFY(back.start());
+        appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), extra + QStringList{back.portName()});
+        page.on_pushButton_connect_renew_com_ports_clicked();
+        c->setCurrentIndex(itemOf(c, back.portName()));
+        QTest::mouseClick(label, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[1].load()), 1, 30000);
+        QCOMPARE(page.boardWorker(0)->portName(), back.portName());
+        QVERIFY(boxes.texts.isEmpty());
+    }
+    back.stop();
+    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), extra);
+}
+
+void TestStationPage::secondConnectAllKeepsOpenLinks()
+{
+    QTemporaryDir logs;
+    MultiCalib page;
+    page.setLogFolder(logs.path());
+    auto *board = child<QComboBox>(&page, "comboBox_calib_multi_serial4");
+    board->setCurrentIndex(itemOf(board, ptys[0].name));
+    auto *dc = child<QComboBox>(&page, "comboBox_calib_multi_DC_power");
+    dc->setCurrentIndex(itemOf(dc, ptys[3].name));
+    BoxAnswerer boxes;
+    page.connect_serial_port(1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[3].load()), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 30000);
+    WorkerThread_Multi *boardLink = page.boardWorker(2);
+    QObject *dcLink = page.instrumentWorker(3);
+    page.connect_serial_port(1); // 连接 again, as after a main port that did not open
+    QCOMPARE(int(portConnectedFlag[3].load()), 1);
+    QCOMPARE(int(dcPowerConnectedFlag.load()), 1);
+    QCOMPARE(page.boardWorker(2), boardLink);
+    QCOMPARE(page.instrumentWorker(3), dcLink);
+    QVERIFY(boxes.texts.isEmpty());
+    page.connect_serial_port(0);
+    QCOMPARE(int(portConnectedFlag[3].load()), 0);
+}
+
+void TestStationPage::conflictsCheckedWhenOpeningOnly()
+{
+    QTemporaryDir logs;
+    MultiCalib page;
+    page.show();
+    page.setLogFolder(logs.path());
+    auto *dc = child<QComboBox>(&page, "comboBox_calib_multi_DC_power");
+    dc->setCurrentIndex(itemOf(dc, ptys[3].name));
+    BoxAnswerer boxes;
+    page.on_clicked_pushButton_connect_dc_power_ctrl();
+    QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 30000);
+    auto *board3 = child<QComboBox>(&page, "comboBox_calib_multi_serial3");
+    board3->setCurrentIndex(itemOf(board3, ptys[3].name)); // now the DC's port is a board's too
+    page.on_clicked_pushButton_connect_dc_power_ctrl();     // closing is no conflict
+    QCOMPARE(int(dcPowerConnectedFlag.load()), 0);
+    QVERIFY(boxes.texts.isEmpty());
+    page.on_clicked_pushButton_connect_dc_power_ctrl(); // opening is
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("电源的串口号冲突")});
+    board3->setCurrentIndex(0);
+
+    // A board opened from its label is checked like connect-all checks it.
+    boxes.texts.clear();
+    currentPortName = ptys[1].name;
+    auto *board5 = child<QComboBox>(&page, "comboBox_calib_multi_serial5");
+    board5->setCurrentIndex(itemOf(board5, ptys[1].name));
+    QTest::mouseClick(child<QLabel>(&page, "label_port_11"), Qt::LeftButton);
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("串口4的串口号冲突")});
+    QVERIFY(!page.boardWorker(3));
+    QCOMPARE(int(portConnectedFlag[4].load()), 0);
 }
 
 void TestStationPage::instrumentToggles_data()
