@@ -209,6 +209,8 @@ private:
     void setUpTurntableSide();
     WorkerThread_turn_table *startTurnTableWorker(const QString &portName, const QString &portName2);
     void actOnRunLabel(uint8_t label, const QString &str);
+    void appendStatusLine(const QString &text);
+    void relayDcCommand(uint16_t code);
     void turntableRunEnd();
 
     Ui::MultiCalib *ui;

@@ -23,6 +23,9 @@
 #include <QTimer>
 
 namespace {
+// The chamber's target when a full-temperature run ends (°C).
+constexpr int16_t kRoomTemperature = 25;
+
 QString stamped(const QString &text)
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + text;
@@ -51,7 +54,7 @@ void MultiCalib::setUpTurntableSide()
     connect(page, &multi_calib_cmd::Send_CMD_LONG_SIGNAL_times, this, &MultiCalib::Send_CMD_LONG_SIGNAL_times, unique);
     connect(page, &multi_calib_cmd::signal_send_turn_table_rotate_side_to_side, this,
             &MultiCalib::signal_send_turn_table_rotate_side_to_side, unique);
-    connect(page, &multi_calib_cmd::dc_control_cmd, this, &MultiCalib::dc_control_cmd, unique);
+    connect(page, &multi_calib_cmd::dc_control_cmd, this, &MultiCalib::relayDcCommand, unique);
     connect(page, &multi_calib_cmd::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
     connect(page, &multi_calib_cmd::signal_auto_log_imu, this, &MultiCalib::signal_auto_log_imu, unique);
     connect(page, &multi_calib_cmd::addWorkOrderDetailsDalig, this, &MultiCalib::addWorkOrderDetailsDalig, unique);
@@ -117,6 +120,22 @@ void MultiCalib::relay_common_cmd(uint8_t code)
     emit signal_common_cmd(code);
 }
 
+// The supply and the chamber are still stand-in links (StandInLink), which
+// send nothing: their commands are said not to have been sent, so that a run
+// that logs "断电" or "上电" is not read as having done it.
+void MultiCalib::relayDcCommand(uint16_t code)
+{
+    emit dc_control_cmd(code);
+    appendStatusLine(QStringLiteral("电源串口为替代链路，电源命令未发送：%1").arg(code));
+}
+
+void MultiCalib::appendStatusLine(const QString &text)
+{
+    ui->textEdit_turn_table_status_auto->append(stamped(text));
+    ui->textEdit_turn_table_status_advanced->append(stamped(text));
+    qDebug().noquote() << text;
+}
+
 // --- Labels the page acts on besides the link labels
 
 void MultiCalib::actOnRunLabel(uint8_t label, const QString &str)
@@ -140,7 +159,8 @@ void MultiCalib::actOnRunLabel(uint8_t label, const QString &str)
     case 39:
         QTimer::singleShot(0, this, &MultiCalib::heat_box_end);
         ui->textEdit_turn_table_status_advanced->append(QStringLiteral("降温到常温，30min后结束"));
-        emit hothouse_set_target_temp(25);
+        emit hothouse_set_target_temp(kRoomTemperature);
+        appendStatusLine(QStringLiteral("温箱串口为替代链路，目标温度未发送：%1").arg(kRoomTemperature));
         break;
     case 59: {
         QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), str, QMessageBox::Ok);
@@ -151,9 +171,7 @@ void MultiCalib::actOnRunLabel(uint8_t label, const QString &str)
         turntableRunEnd();
         break;
     case 74:
-        ui->textEdit_turn_table_status_auto->append(stamped(str));
-        ui->textEdit_turn_table_status_advanced->append(stamped(str));
-        qDebug().noquote() << str;
+        appendStatusLine(str);
         break;
     case 75:
         ui->textEdit_turn_table_status_auto->setPlainText(stamped(str));
