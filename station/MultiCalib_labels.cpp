@@ -5,6 +5,9 @@
 #include "ui_MultiCalib.h"
 
 #include "CommandIds.h"
+#include "Helpers.h"
+#include "LogLabel.h"
+#include "WorkerThread_Multi.h"
 
 #include <QDebug>
 
@@ -37,6 +40,14 @@ void MultiCalib::rev_log_from_worker(uint8_t label, QString str)
         writeIdentityCells(n - 1);
         break;
     }
+    case LogLabel::RecordFailed:
+        // A board's recording did not start or stopped; the run goes on, so
+        // the operator is told without a box to answer. Board 1's own link
+        // is the main window's, which tells of it itself.
+        appendStatusLine(str);
+        if (qobject_cast<WorkerThread_Multi *>(sender()))
+            showAutoCloseNotice(str);
+        break;
     default:
         actOnRunLabel(label, str);
         break;

@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 #include <QPointer>
@@ -83,6 +84,7 @@ private slots:
     void lostBoardIsUnconnectedAndOneClickReopens();
     void secondConnectAllKeepsOpenLinks();
     void conflictsCheckedWhenOpeningOnly();
+    void boardRecordingFailureIsShown();
     void instrumentToggles_data();
     void instrumentToggles();
     void dcStandInAndItsLog();
@@ -383,6 +385,24 @@ void TestStationPage::conflictsCheckedWhenOpeningOnly()
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("串口4的串口号冲突")});
     QVERIFY(!page.boardWorker(3));
     QCOMPARE(int(portConnectedFlag[4].load()), 0);
+}
+
+void TestStationPage::boardRecordingFailureIsShown()
+{
+    QTemporaryDir dir;
+    MultiCalib page;
+    auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial2");
+    c->setCurrentIndex(itemOf(c, ptys[0].name));
+    page.on_clicked_pushButton_connect_calib_multi_serial(0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[1].load()), 1, 30000);
+    BoxAnswerer boxes;
+    emit page.signal_file_recoding(dir.filePath(QStringLiteral("missing/run.dat")), 1, 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
+    QVERIFY(boxes.texts.at(0).startsWith(QStringLiteral("底板2无法打开记录文件")));
+    QVERIFY(boxes.texts.at(0).contains(dir.filePath(QStringLiteral("missing/run_1.dat"))));
+    auto *status = child<QTextEdit>(&page, "textEdit_turn_table_status_advanced");
+    QVERIFY(status->toPlainText().contains(boxes.texts.at(0)));
+    page.on_clicked_pushButton_connect_calib_multi_serial(0);
 }
 
 void TestStationPage::instrumentToggles_data()
