@@ -207,6 +207,8 @@ void MultiCalib::showSummaryLayout()
     for (int r = 0; r < names.size(); ++r)
         table->setItem(r, 0, new QTableWidgetItem(names.at(r)));
     m_summaryShown = true;
+    // The flag it was shown for: the next refresh does not build it again.
+    m_summaryForFlag = expectedCalibFlag.load();
     for (int b = 0; b < 16; ++b)
         writeIdentityCells(b);
 }
