@@ -71,6 +71,8 @@ MultiCalib::MultiCalib(QWidget *parent)
     m_scaler->addContainer(ui->horizontalSlider_Percentage);
     m_scaler->record();
 
+    for (QComboBox *c : allPortCombos())
+        setViewAndItemDelegate(c);
     on_pushButton_connect_renew_com_ports_clicked();
 
     connect(m_settings, &Settings::Send_QString_times, this, &MultiCalib::Send_QString_times);

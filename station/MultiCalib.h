@@ -15,6 +15,7 @@
 #include "DcPowerLog.h"
 #include "MesReportStandIn.h"
 #include "ScrollingPlot.h"
+#include "TotalsSummary.h"
 
 #include <QByteArray>
 #include <QList>
@@ -199,6 +200,8 @@ private:
     void openNewDcLog();
     void tearDownAll();
     // Results
+    std::array<SummaryBoard, 16> summaryBoards() const;
+    void showAliveTotal(const std::array<SummaryBoard, 16> &boards);
     void paintBoardRows(int board, const BoardTableRows &rows);
     void setCell(QTableWidget *table, int row, int column, const QString &text, CellMark mark);
     void writeIdentityCells(int board);
@@ -261,5 +264,4 @@ private:
     QList<QCustomPlot *> stationPlots;
     ScrollingPlot m_plots;
     DecimationClock m_acceptClock{0.1};
-    DecimationClock m_tableClock{1.0};
 };

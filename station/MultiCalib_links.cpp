@@ -83,8 +83,6 @@ void MultiCalib::on_pushButton_connect_renew_com_ports_clicked()
 {
     const QList<QComboBox *> combos = allPortCombos();
     for (QComboBox *c : combos)
-        setViewAndItemDelegate(c);
-    for (QComboBox *c : combos)
         c->clear();
     const QStringList choices = PortChoices::choiceTexts();
     if (!choices.isEmpty()) {

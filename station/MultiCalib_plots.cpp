@@ -136,9 +136,7 @@ void MultiCalib::feedPlots(double t)
             QCustomPlot *plot = stationPlots.at(p);
             for (int i = 0; i < kImus; ++i)
                 m_plots.showSeries(plot, i, p * kImus + i);
-            plot->xAxis->setRange(t - kPlotWindowSecs, t);
-            if (plot->isVisible())
-                plot->replot(QCustomPlot::rpQueuedReplot);
+            ScrollingPlot::scrollTo(plot, t, kPlotWindowSecs, 0);
         }
     }
 }

@@ -67,7 +67,7 @@ void MultiCalib::display_calib_multi()
     updateImuPage();
     if (imuPlotEnabled.load() && ui->tabWidget_top->currentWidget() == ui->tab_imu)
         feedPlots(t);
-    if (m_tableClock.due(t)) {
+    if (m_plots.labelClock().due(t)) {
         boardFailCount.fill(0);
         for (int b = 0; b < 16; ++b)
             calib_multi_table(b);
@@ -146,33 +146,38 @@ void MultiCalib::calib_multi_table_total(int comboBoxCalibMultiTotalCurrentIndex
     table->setUpdatesEnabled(true);
 }
 
+std::array<SummaryBoard, 16> MultiCalib::summaryBoards() const
+{
+    std::array<SummaryBoard, 16> boards;
+    for (int b = 0; b < 16; ++b) {
+        boards[size_t(b)].linked = linkUp(b);
+        boards[size_t(b)].alive = boardAlive[size_t(b)];
+        if (boards[size_t(b)].linked)
+            boards[size_t(b)].data = imuStatusTable.board(b);
+        boards[size_t(b)].shielded = shieldMask[size_t(b)];
+    }
+    return boards;
+}
+
+void MultiCalib::showAliveTotal(const std::array<SummaryBoard, 16> &boards)
+{
+    aliveImuTotal = countAliveImus(boards.data());
+    ui->label_result_total_num->setText(QString::number(aliveImuTotal));
+}
+
 void MultiCalib::check_total_imu_num_alive()
 {
-    SummaryBoard boards[16];
-    for (int b = 0; b < 16; ++b) {
-        boards[b].linked = linkUp(b);
-        if (boards[b].linked)
-            boards[b].data = imuStatusTable.board(b);
-        boards[b].shielded = shieldMask[size_t(b)];
-    }
-    aliveImuTotal = countAliveImus(boards);
-    ui->label_result_total_num->setText(QString::number(aliveImuTotal));
+    showAliveTotal(summaryBoards());
 }
 
 void MultiCalib::calib_multi_table_total()
 {
     if (!m_summaryShown)
         return;
-    check_total_imu_num_alive();
-    SummaryBoard boards[16];
-    for (int b = 0; b < 16; ++b) {
-        boards[b].linked = linkUp(b);
-        boards[b].alive = boardAlive[size_t(b)];
-        if (boards[b].linked)
-            boards[b].data = imuStatusTable.board(b);
-        boards[b].shielded = shieldMask[size_t(b)];
-    }
-    const TotalsSummary s = summarizeTotals(boards, expectedCalibFlag.load(), aliveImuTotal);
+    // One copy of the boards' rows serves the count and the summary.
+    const std::array<SummaryBoard, 16> boards = summaryBoards();
+    showAliveTotal(boards);
+    const TotalsSummary s = summarizeTotals(boards.data(), expectedCalibFlag.load(), aliveImuTotal);
     QTableWidget *table = ui->tableWidget_calib_multi_total;
     table->setUpdatesEnabled(false);
     for (int row = 0; row < 64; ++row) {
