@@ -2,7 +2,6 @@
 #include "ui_MultiCalib.h"
 
 #include "AppSettings.h"
-#include "CalibTexts.h"
 #include "LayoutScaler.h"
 #include "Settings.h"
 #include "StandInLink.h"
@@ -206,14 +205,4 @@ bool MultiCalib::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-QString MultiCalib::get_string_calib_status(uint32_t number)
-{
-    return calibStatusText(number);
-}
-
-QString MultiCalib::get_string_calib_flag(uint32_t number)
-{
-    return calibFlagText(number);
 }

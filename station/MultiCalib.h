@@ -77,14 +77,7 @@ public:
     // flag, until the operator picks a quantity.
     void showSummaryLayout();
 
-    static QString get_string_calib_status(uint32_t number);
-    static QString get_string_calib_flag(uint32_t number);
-
 signals:
-    void hothouse_generate_start_stop_cmd(uint8_t cmd);
-    void hothouse_cmd_set_slope(uint8_t slope_value);
-    void hothouse_cmd_read_slope();
-    void hothouse_read_target_temp();
     void signal_turn_table_reset_rotated_times();
     void signal_turnTable_constant_heat_rotate();
     void Send_QString_times(QString str);
@@ -100,26 +93,32 @@ signals:
                                  uint32_t snWord1, uint32_t snWord2, uint32_t boardVersionWord, uint16_t model,
                                  uint8_t configFaultCode, uint8_t calibFaultCode, uint8_t masterSlave);
     void hothouse_set_target_temp(int16_t temp);
-    void signal_send_modbus_mutex(QByteArray frame, int length);
     void signal_auto_log_imu(uint8_t enable);
     void signal_send_turn_table_rotate_side_to_side(float a, float b);
     void signal_label_record_visible(uint8_t visible);
     void signal_send_turn_table_cmd_general(uint8_t cmd, float a, float b, float c);
     void signal_log_from_multi_calib(uint8_t label, QString text);
     void deleteObjAndNewNext_Worker_multi();
-    void deleteObjAndNewNext_Worker_replay();
-    void deleteObjAndNewNext_Worker_heatbox();
     void deleteObjAndNewNext_Worker_turn_table();
     void deleteObjAndNewNext_Worker_net();
     void deleteObjAndNewNext_Worker_hothouse();
     void deleteObjAndNewNext_Worker_dc_power();
-    void deleteObjAndNewNext_Worker_ftp();
     void signal_closePort_Worker_Multi();
-    void signal_closePort_Worker_Replay();
     void signal_closePort_Worker_turn_table();
     void signal_closePort_Worker_net();
     void signal_closePort_hothouse();
     void signal_closePort_dc_power();
+    // The chamber's, the replay's and the FTP links' part of the page: nothing
+    // emits or hears these until those links are built.
+    void hothouse_generate_start_stop_cmd(uint8_t cmd);
+    void hothouse_cmd_set_slope(uint8_t slope_value);
+    void hothouse_cmd_read_slope();
+    void hothouse_read_target_temp();
+    void signal_send_modbus_mutex(QByteArray frame, int length);
+    void deleteObjAndNewNext_Worker_replay();
+    void deleteObjAndNewNext_Worker_heatbox();
+    void deleteObjAndNewNext_Worker_ftp();
+    void signal_closePort_Worker_Replay();
     void signalTranspondLog(QString text);
     void signal_SliderValueChanged();
     void signal_readFileAgain();
@@ -153,10 +152,8 @@ public slots:
     // Results
     void display_calib_multi();
     void calib_multi_table(int table_index);
-    void fill_item_and_check_pass_or_fail(int table_index, int line);
     void calib_multi_table_total(int comboBoxCalibMultiTotalCurrentIndex);
     void calib_multi_table_total();
-    void fill_item_and_check_pass_or_fail_for_total(int table_index, int line);
     void check_total_imu_num_alive();
     void clear_calib_multi_table();
     void calib_multi_ackTimeout();
@@ -172,9 +169,6 @@ public slots:
     void relay_common_cmd(uint8_t code);
     void stopTurntableRun();
     void heat_box_end();
-    void _ackTimeout_reboot_auto_request_stream();
-    int judge_turn_table_is_enabled_x(uint16_t status);
-    int judge_turn_table_is_enabled_y(uint16_t status);
     void on_pushButton_calib_multi_acc_calib_start_clicked();
     void on_pushButton_calib_multi_gyro_calib_start_clicked();
     void on_pushButton_one_click_calib_clicked();
@@ -233,7 +227,6 @@ private:
     std::array<bool, 16> boardAlive{};
     std::array<QString, 16> boardSerialNumbers;
     std::array<QString, 16> boardVersionTexts;
-    bool peerLinkHeard = false;
     int pageTurnTableType = 0;
     QString selectStateFolder;
     QString selectStateFile;
@@ -258,7 +251,6 @@ private:
     bool m_summaryShown = false;
     uint32_t m_summaryForFlag = 0;
     bool imuTabShown = false;
-    int m_bottomIndex = 0;
 
     // Plots: 3 plots × 16 IMUs; their clocks are the page's refresh clocks.
     QList<QCustomPlot *> stationPlots;

@@ -323,7 +323,6 @@ void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
         if (worker_hothouse)
             emit signal_closePort_hothouse();
         hothouseConnectedFlag = 0;
-        peerLinkHeard = false;
         emit signal_label_record_visible(0);
         return;
     }

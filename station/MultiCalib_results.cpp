@@ -120,16 +120,6 @@ void MultiCalib::paintBoardRows(int board, const BoardTableRows &rows)
     table->setUpdatesEnabled(true);
 }
 
-void MultiCalib::fill_item_and_check_pass_or_fail(int table_index, int line)
-{
-    // One row of the last judgement, painted again.
-    if (table_index < 0 || table_index >= 16 || line < 0 || line >= kBoardTableRows)
-        return;
-    const BoardTableRows &rows = m_lastRows[size_t(table_index)];
-    for (int i = 0; i < kImus; ++i)
-        setCell(boardTables.at(table_index), line, i + 1, rows.text[line][i], rows.mark[line][i]);
-}
-
 void MultiCalib::calib_multi_table_total(int comboBoxCalibMultiTotalCurrentIndex)
 {
     const int q = comboBoxCalibMultiTotalCurrentIndex;
@@ -193,14 +183,6 @@ void MultiCalib::calib_multi_table_total()
         ui->label_result_ok_num->setText(s.okNum);
         ui->label_result_ok_percent->setText(s.okPercent);
     }
-}
-
-void MultiCalib::fill_item_and_check_pass_or_fail_for_total(int table_index, int line)
-{
-    // The summary marks of one row are made with the whole summary.
-    Q_UNUSED(table_index)
-    Q_UNUSED(line)
-    calib_multi_table_total();
 }
 
 void MultiCalib::showSummaryLayout()
@@ -279,7 +261,6 @@ void MultiCalib::calib_multi_ackTimeout()
 
 void MultiCalib::on_tabWidget_bottom_currentChanged(int index)
 {
-    m_bottomIndex = index;
     qDebug() << "页面:" << index;
     QWidget *page = ui->tabWidget_bottom->widget(index);
     if (page == ui->tab_11 || (page && page == m_shieldGrid)) {

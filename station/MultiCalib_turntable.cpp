@@ -4,7 +4,6 @@
 #include "MultiCalib.h"
 #include "ui_MultiCalib.h"
 
-#include "CommandIds.h"
 #include "Helpers.h"
 #include "LabelBroadcast.h"
 #include "RunEndSound.h"
@@ -238,12 +237,6 @@ void MultiCalib::uploadResultToMes(uint8_t kind)
     m_mes.report(kind, pageTurnTableType);
 }
 
-void MultiCalib::_ackTimeout_reboot_auto_request_stream()
-{
-    emit Send_CMD_LONG_SIGNAL(CommandIds::StartStream, CommandIds::StreamStation, 0.0f, CommandIds::StreamGuardWord1,
-                              CommandIds::StreamGuardWord2, CommandIds::StreamGuard5, CommandIds::StreamGuard6);
-}
-
 void MultiCalib::on_pushButton_calib_multi_acc_calib_start_clicked()
 {
     actOnRunLabel(46, QString());
@@ -265,22 +258,6 @@ void MultiCalib::on_pushButton_one_click_calib_clicked()
 }
 
 // --- Turntable status
-
-int MultiCalib::judge_turn_table_is_enabled_x(uint16_t status)
-{
-    if (pageTurnTableType != 4 || (status & 0x80))
-        return 1;
-    qDebug() << "内框未使能，状态：" << status;
-    return 0;
-}
-
-int MultiCalib::judge_turn_table_is_enabled_y(uint16_t status)
-{
-    if (pageTurnTableType != 4 || (status & 0x80))
-        return 1;
-    qDebug() << "外框未使能，状态：" << status;
-    return 0;
-}
 
 void MultiCalib::rev_signal_send_zhuantai_status(int32_t innerPos, int32_t innerRate, uint16_t innerStatus,
                                                  int32_t outerPos, int32_t outerRate, uint16_t outerStatus)

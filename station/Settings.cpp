@@ -34,7 +34,6 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
         QString::number(accelNonlinearDwellTime.load()));
 
     const int model = s->value(QLatin1String(StationSettingsKeys::DcType), 0).toInt();
-    dcSupplyType = uint8_t(model);
     ui->comboBox_DC_type->setCurrentIndex(model >= 0 && model < kDcSupplyModels ? model : -1);
     // The supply in use is the stored one: its full scales apply from the start.
     if (dcSupplyModelHasScale(model))
@@ -122,8 +121,6 @@ void Settings::on_buttonBox_accepted()
         setDcSupplyFullScale(dcSupplyModel(model).scale);
         qDebug() << dcSupplyModel(model).debugLine;
     }
-    if (model >= 0)
-        dcSupplyType = uint8_t(model);
     s->setValue(QLatin1String(StationSettingsKeys::CoolingRate), QVariant::fromValue(chamberCoolingRate.load()));
     s->setValue(QLatin1String(StationSettingsKeys::DualComputer), int(dualComputerMode.load()));
     tempCyclingMode = ui->checkBox_change_temp_calib_to_temp_cycling->isChecked() ? 1 : 0;

@@ -13,7 +13,6 @@ std::atomic<float> chamberCoolingRate{2.0f};
 std::atomic<uint8_t> imuPlotEnabled{0};
 std::atomic<uint8_t> tempCyclingMode{0};
 std::atomic<uint8_t> dualComputerMode{0};
-std::atomic<uint8_t> dcSupplyType{0};
 
 namespace {
 std::atomic<float> g_scale[4] = {{31.0f}, {31.0f}, {34.0f}, {34.0f}};
@@ -73,8 +72,8 @@ bool dcSupplyModelHasScale(int index)
 DwellDefaults dwellDefaults(int turnTableType)
 {
     if (turnTableType == 3 || turnTableType == 4)
-        return {10, 20, 20, 30, 20, 60.0f};
-    return {10, 45, 45, 50, 45, 100.0f};
+        return {20, 20, 30, 20, 60.0f};
+    return {45, 45, 50, 45, 100.0f};
 }
 
 bool parseByteSetting(const QString &text, uint8_t &out)

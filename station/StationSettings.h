@@ -21,7 +21,6 @@ extern std::atomic<float> chamberCoolingRate;      // °C/min
 extern std::atomic<uint8_t> imuPlotEnabled;
 extern std::atomic<uint8_t> tempCyclingMode;
 extern std::atomic<uint8_t> dualComputerMode;
-extern std::atomic<uint8_t> dcSupplyType;
 
 // Full scales of the supply's raw register range: set voltage, set current,
 // measured voltage, measured current.
@@ -58,7 +57,7 @@ bool dcSupplyModelHasScale(int index);
 // The defaults of the dwell times and target rate for a turntable type (types
 // 3 and 4 are the turntables with chamber).
 struct DwellDefaults {
-    uint8_t moveTime, accel, gyro, gyroNonlinear, accelNonlinear;
+    uint8_t accel, gyro, gyroNonlinear, accelNonlinear;
     float targetRate;
 };
 DwellDefaults dwellDefaults(int turnTableType);
