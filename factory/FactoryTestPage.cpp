@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -84,10 +85,13 @@ void FactoryTestPage::showEvent(QShowEvent *event)
     replot();
 }
 
+// Only the current page runs its test: the stack hides the other pages. A
+// minimised window (a spontaneous hide) keeps the test's timeline going.
 void FactoryTestPage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_tick.stop();
+    if (!event->spontaneous())
+        m_tick.stop();
 }
 
 void FactoryTestPage::setStatus(const QString &text, const QString &style)
