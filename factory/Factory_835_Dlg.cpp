@@ -149,7 +149,6 @@ void Factory_835_Dlg::display_835e_test()
                 m_plot.series(g * 6 + k).append(x, double(float(f.sensorLevels[g][k]) / 1000.0f));
     }
     if (m_plot.refreshClock().due(x)) {
-        m_last = f;
         for (int k = 0; k < 6; ++k) {
             for (int g = 0; g < 4; ++g)
                 m_plot.showSeries(m_plots[size_t(k)], g, g * 6 + k);
