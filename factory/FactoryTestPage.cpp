@@ -126,7 +126,10 @@ bool FactoryTestPage::recordArrived()
     if (portConnectedFlag[0].load() == 0 || operatorName().isEmpty())
         return false;
     lastUpdateTime = m_clock();
-    return !judged;
+    if (judged)
+        return false;
+    m_cleared = false; // the page shows this record
+    return true;
 }
 
 void FactoryTestPage::runTick()
@@ -140,17 +143,30 @@ void FactoryTestPage::runTick()
     m_inTick = false;
 }
 
+void FactoryTestPage::clearWhileWaiting()
+{
+    // The page's own widgets once per wait: nothing new is shown on them
+    // meanwhile. The side bar's identity may be filled by the link's identity
+    // replies, so it is reset on every tick of the wait.
+    if (m_cleared) {
+        clearMainVersion();
+        return;
+    }
+    clearTest();
+    m_cleared = true;
+}
+
 bool FactoryTestPage::waitingFor(bool missing, const QString &prompt)
 {
     if (missing) {
         setStatus(prompt, kYellow);
-        clearTest();
+        clearWhileWaiting();
         return true;
     }
     // Given now: the page waits for the next module.
     if (m_form.status->text() == prompt) {
         setStatus(QStringLiteral("等待下一测试"), kYellow);
-        clearTest();
+        clearWhileWaiting();
     }
     return false;
 }
@@ -176,12 +192,12 @@ void FactoryTestPage::tick()
             setStatus(QStringLiteral("无连接，等待中"), kRedStatus);
             running = false;
             waitingAfterIdle = true;
-            clearTest();
+            clearWhileWaiting();
             return;
         }
         if (judged) {
             setStatus(QStringLiteral("等待下一测试"), kYellow);
-            clearTest();
+            clearWhileWaiting();
             running = false;
             m_form.progress->setValue(0);
             return;
@@ -194,6 +210,7 @@ void FactoryTestPage::tick()
             return;
         judged = false;
         running = true;
+        m_cleared = false;
         faultCount = 0;
         startTime = now;
         setStatus(QStringLiteral("测试中，请注意保持静止！"), kYellow);

@@ -138,6 +138,8 @@ private:
     void tick();
     // The prompt while what the test needs is missing; true: no test now.
     bool waitingFor(bool missing, const QString &prompt);
+    // clearTest once on entering a wait, not on each of its ticks.
+    void clearWhileWaiting();
 
     Setup m_setup;
     Form m_form;
@@ -147,4 +149,5 @@ private:
     QTimer m_tick;
     double m_plotOrigin = 0;
     bool m_inTick = false;
+    bool m_cleared = false; // nothing shown since the last clearTest of a wait
 };
