@@ -171,13 +171,18 @@ bool FactoryTestPage::waitingFor(bool missing, const QString &prompt)
     return false;
 }
 
-void FactoryTestPage::tick()
+void FactoryTestPage::tellLinkErrors(QWidget *page)
 {
     if (linkErrorCount.load() > 5) {
         linkErrorCount = 0;
-        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("串口硬件已断开，请重新连接！"),
+        QMessageBox::information(page, QStringLiteral("提示"), QStringLiteral("串口硬件已断开，请重新连接！"),
                                  QMessageBox::Ok);
     }
+}
+
+void FactoryTestPage::tick()
+{
+    tellLinkErrors(this);
     emit Send_CMD_LONG_SIGNAL(CommandIds::StartStream, m_setup.stream, 0.0f, CommandIds::StreamGuardWord1,
                               CommandIds::StreamGuardWord2, CommandIds::StreamGuard5, CommandIds::StreamGuard6);
 

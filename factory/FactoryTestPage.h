@@ -36,6 +36,15 @@ public:
 
     static constexpr int kTickMs = 100;
 
+    // The status styles of the production pages: waiting or testing, failed, passed.
+    static const QString kYellow;
+    static const QString kRedStatus;
+    static const QString kGreenStatus;
+
+    // Tells the operator (a box over page) once the link has counted more than
+    // five errors, an unplugged adapter, and starts the count again.
+    static void tellLinkErrors(QWidget *page);
+
     // What a page is made of.
     struct Setup {
         QString logFolder, logPrefix, logHeader; // its result log
@@ -67,10 +76,6 @@ protected:
         QTextEdit *operatorName = nullptr;
         QLabel *total = nullptr, *passed = nullptr, *failed = nullptr;
     };
-
-    static const QString kYellow;
-    static const QString kRedStatus;
-    static const QString kGreenStatus;
 
     FactoryTestPage(const Setup &setup, QWidget *parent);
 

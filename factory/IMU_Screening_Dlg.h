@@ -75,7 +75,6 @@ private:
     void showCounts();
     void setStatus(const QString &text, const QString &style = QString());
     void endOfRun();
-    void warnLogFailure(const QString &text);
     void loadReferenceSettings();
     void storeReferenceSetting(QTextEdit *edit, const char *key, bool number);
 
