@@ -216,7 +216,8 @@ void UpgradeDriver::readReplyAndDetectBootloader(int timeoutMs)
         LinkSerialPort *p = port();
         const QByteArray chunk = p ? p->readAll() : QByteArray();
         if (!chunk.isEmpty()) {
-            emit m_link->signal_sendSerialPortData(chunk);
+            // Through the live gate: never ahead of a chunk it holds back.
+            m_link->emitRaw(LiveFlow::RawIn, chunk);
             m_link->feedReceiver(reinterpret_cast<const uint8_t *>(chunk.constData()), size_t(chunk.size()));
             all += chunk;
         }
