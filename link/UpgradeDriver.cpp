@@ -489,7 +489,15 @@ bool UpgradeDriver::openImage(const QString &path)
 {
     imageFile.close();
     imageFile.setFileName(path);
-    return imageFile.open(QIODevice::ReadOnly);
+    if (!imageFile.open(QIODevice::ReadOnly))
+        return false;
+    // Told before any step reaches the module.
+    if (imageFile.size() == 0) {
+        log(QStringLiteral("固件文件为空"));
+        imageFile.close();
+        return false;
+    }
+    return true;
 }
 
 // ------------------------------------------------------------------ second generation
@@ -563,11 +571,6 @@ int UpgradeDriver::upload_k500(const QString &, const QString &path)
     }
     if (!openImage(path))
         return kBadImage;
-    if (imageFile.size() == 0) {
-        log(QStringLiteral("固件文件为空"));
-        imageFile.close();
-        return kBadImage;
-    }
     QString family;
     if (int r = familyCheck(family)) {
         imageFile.close();
@@ -862,11 +865,6 @@ int UpgradeDriver::upload_imu83x(const QString &, const QString &path)
     }
     if (!openImage(path))
         return kBadImage;
-    if (imageFile.size() == 0) {
-        log(QStringLiteral("固件文件为空"));
-        imageFile.close();
-        return kBadImage;
-    }
     const uint32_t size = uint32_t(imageFile.size());
 
     int result = kWrongReply;
