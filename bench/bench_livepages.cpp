@@ -18,6 +18,7 @@
 #include "BenchProcess.h"
 #include "BenchUsage.h"
 #include "BenchWindow.h"
+#include "Helpers.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SimModule.h"
@@ -110,7 +111,7 @@ Result measure(Page kind, int seconds)
     int replots = 0;
     for (QCustomPlot *plot : window.findChildren<QCustomPlot *>())
         QObject::connect(plot, &QCustomPlot::afterReplot, [&replots] { ++replots; });
-    waitMs(500); // identity requests
+    delayMs(500); // identity requests
     window.showPage(pageIndex);
     window.findChild<QPushButton *>(QStringLiteral("pushButton_test"))->click();
     if (kind == Page::LinkOnly)
@@ -121,7 +122,7 @@ Result measure(Page kind, int seconds)
     QElapsedTimer clock;
     clock.start();
     for (int s = 1; s <= seconds; ++s) {
-        waitMs(int(s * 1000 - clock.elapsed()));
+        delayMs(int(s * 1000 - clock.elapsed()));
         if (s == 2)
             r.rss2 = rssMiB();
         if (s == 10)
@@ -149,14 +150,14 @@ Result measure(Page kind, int seconds)
     wait.start();
     QByteArray report;
     while (!module.readLine(report, 0) && wait.elapsed() < 10000)
-        waitMs(20);
+        delayMs(20);
     const QList<QByteArray> f = report.split(' ');
     if (f.size() != 6 || f[0] != "sent") {
         r.wrong << QStringLiteral("no report from the module: ") + QString::fromLatin1(report);
     } else {
         const qulonglong sent = f[1].toULongLong(), dropped = f[3].toULongLong(), garbage = f[5].toULongLong();
         for (int i = 0; i < 300 && qulonglong(frames.load()) < sent; ++i)
-            waitMs(10);
+            delayMs(10);
         const qulonglong got = qulonglong(frames.load());
         if (got > sent || got * 100 < sent * 99)
             r.wrong << QStringLiteral("%1 frames reached the window of %2 sent").arg(got).arg(sent);
@@ -167,7 +168,7 @@ Result measure(Page kind, int seconds)
         r.wrong << QStringLiteral("%1 frames rejected by the receiver").arg(badFrameCount.load() - bad0);
 
     window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click(); // disconnect
-    waitMs(200);
+    delayMs(200);
     module.finish(5000);
     return r;
 }

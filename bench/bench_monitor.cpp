@@ -13,6 +13,7 @@
 #include "BenchUsage.h"
 #include "BenchWindow.h"
 #include "CMD_GenerateDlg.h"
+#include "Helpers.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SerialPortDlg.h"
@@ -76,7 +77,7 @@ Result measure(MainWindow &window, CMD_GenerateDlg *page, bool monitorOpen, int 
     SerialPortDlg *monitor = page->monitor();
     if (monitorOpen) {
         page->findChild<QPushButton *>(QStringLiteral("pushButton_SerialPort"))->click();
-        waitMs(300);
+        delayMs(300);
         monitor->on_pushButton_ClearRecive_clicked();
     }
     std::atomic<uint64_t> chunks{0}, bytes{0}; // counted in the link's thread
@@ -88,11 +89,11 @@ Result measure(MainWindow &window, CMD_GenerateDlg *page, bool monitorOpen, int 
     const double cpu0 = processCpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    waitMs(seconds * 1000);
+    delayMs(seconds * 1000);
     const double secs = double(clock.elapsed()) / 1000.0;
     r.cpuPerSec = (processCpuSeconds() - cpu0) / secs;
     QObject::disconnect(counter);
-    waitMs(200); // the last refresh of the monitor
+    delayMs(200); // the last refresh of the monitor
     r.chunksPerSec = double(chunks) / secs;
     r.linkBytes = bytes;
     if (monitorOpen) {
@@ -130,7 +131,7 @@ int main(int argc, char **argv)
     }
     window.showPage(3);
     auto *page = qobject_cast<CMD_GenerateDlg *>(window.page(3));
-    waitMs(1000);
+    delayMs(1000);
 
     std::printf("raw traffic monitor, module sending 1000 chunks of 54 bytes a second for %d s, offscreen\n",
                 seconds);
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
             status = 1;
     }
     window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
-    waitMs(200);
+    delayMs(200);
     module.finish(5000);
     if (status)
         std::printf("FAILED: the stream or the monitor's counts are not as they should be\n");
