@@ -10,6 +10,7 @@
 #include "FirmwareUploader.h"
 #include "Factory_835_Dlg.h"
 #include "Factory_K500_Dlg.h"
+#include "Helpers.h"
 #include "IMU_Screening_Dlg.h"
 #include "INS_Dlg.h"
 #include "IdentityText.h"
@@ -639,11 +640,7 @@ void MainWindow::shutDownLink()
 
 void MainWindow::notifyOperator(const QString &text)
 {
-    // Not modal to the program: the link and the other pages go on meanwhile.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    showWarningNotice(this, text);
 }
 
 void MainWindow::paintEvent(QPaintEvent *)

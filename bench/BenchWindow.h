@@ -6,10 +6,8 @@
 #include "MainWindow.h"
 #include "WindowRig.h"
 
-#include <QEventLoop>
 #include <QSettings>
 #include <QStringList>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,15 +20,6 @@
 // baud list.
 constexpr uint32_t kModuleBaud = 921600;
 constexpr int kModuleBaudItem = 2; // "921600"
-
-// Runs the event loop for ms without spinning: the GUI thread only works when
-// the links and timers give it something to do.
-inline void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // The program's warnings and errors on stderr, its debug and info lines not.
 inline void printWarnings()

@@ -14,6 +14,7 @@
 #include "BenchProcess.h"
 #include "BenchUsage.h"
 #include "BenchWindow.h"
+#include "Helpers.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SimModule.h"
@@ -109,7 +110,7 @@ int main(int argc, char **argv)
     }
     std::atomic<uint64_t> delivered{0}; // live values that reached the GUI thread
     QObject::connect(window.worker(), &WorkerThread::signal_sendAHRSValue, &window, [&] { ++delivered; });
-    waitMs(500);
+    delayMs(500);
     window.showPage(0);
 
     std::printf("flood of mixed frames for %d s, window on the AHRS page, offscreen\n", seconds);

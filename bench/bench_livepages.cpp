@@ -5,19 +5,25 @@
 //
 // The module runs in a child process (this program with "--module"), so that
 // the figures are the program's alone: its GUI thread and its link thread.
-// Printed per page: CPU seconds per second of stream (user + system), the
-// resident memory after 2 s, 10 s and at the end, and the peak. The last row is
-// the program with the AHRS stream running while a page without live data is
-// shown: the share of the link and the window alone.
+// Printed per page: the frames per second the link read, the live values per
+// second it passed on to the window (fewer while the window lags: the link
+// then replaces a value that waits by a newer one), replots per second, CPU
+// seconds per second of stream (user + system), the resident memory after 2 s,
+// 10 s and at the end, and the peak. The last row is the program with the
+// AHRS stream running while a page without live data is shown: the share of
+// the link and the window alone.
 //
 // Checked, and the program exits with 1 when a result is wrong: the module and
 // the link start; the module drops no frame and sends no noise; the receiver
-// rejects no frame; after the stream is stopped, the frames that reached the
-// window are those the module sent (at least 99 %, never more); the pages with
-// plots replot; the AHRS page shows values in the ranges the module sends.
+// rejects no frame; after the stream is stopped, the frames in the bytes the
+// link read are those the module sent (at least 99 %, never more), and the
+// live values passed on never more; the pages with plots replot; the AHRS page
+// shows values in the ranges the module sends.
 #include "BenchProcess.h"
 #include "BenchUsage.h"
 #include "BenchWindow.h"
+#include "FrameReceiver.h"
+#include "Helpers.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SimModule.h"
@@ -63,8 +69,15 @@ int runModule()
     return 0;
 }
 
+// The frame ids the module counts as sent.
+bool countedId(uint16_t id)
+{
+    return id == 1 || id == 2 || id == 3 || id == 134 || id == 136;
+}
+
 struct Result {
     double cpuPerSec = 0, rss2 = 0, rss10 = 0, rssEnd = 0;
+    int framesRead = 0;
     int frames = 0;
     int replots = 0;
     QStringList wrong; // every check that failed
@@ -102,15 +115,27 @@ Result measure(Page kind, int seconds)
         return r;
     }
     const uint32_t bad0 = badFrameCount.load();
-    std::atomic<int> frames{0}; // counted in the link's thread
+    std::atomic<int> frames{0}; // live values passed on, counted in the link's thread
     WorkerThread *worker = window.worker();
+    // Every byte the link reads is passed on (chunks merge, none is dropped):
+    // its frames, counted in the link's thread, are the frames it read.
+    std::atomic<int> framesRead{0};
+    FrameReceiver rawFrames;
+    const auto rawCounter = QObject::connect(worker, &WorkerThread::signal_sendSerialPortData,
+                                             [&rawFrames, &framesRead](const QByteArray &c) {
+                                                 rawFrames.feed(reinterpret_cast<const uint8_t *>(c.constData()),
+                                                                size_t(c.size()), [&] {
+                                                                    if (countedId(rawFrames.id()))
+                                                                        ++framesRead;
+                                                                });
+                                             });
     QObject::connect(worker, &WorkerThread::signal_sendAHRSValue, [&frames] { ++frames; });
     QObject::connect(worker, &WorkerThread::signal_send9IMU, [&frames] { ++frames; });
     QObject::connect(worker, &WorkerThread::signal_gps_from_worker, [&frames] { ++frames; });
     int replots = 0;
     for (QCustomPlot *plot : window.findChildren<QCustomPlot *>())
         QObject::connect(plot, &QCustomPlot::afterReplot, [&replots] { ++replots; });
-    waitMs(500); // identity requests
+    delayMs(500); // identity requests
     window.showPage(pageIndex);
     window.findChild<QPushButton *>(QStringLiteral("pushButton_test"))->click();
     if (kind == Page::LinkOnly)
@@ -121,7 +146,7 @@ Result measure(Page kind, int seconds)
     QElapsedTimer clock;
     clock.start();
     for (int s = 1; s <= seconds; ++s) {
-        waitMs(int(s * 1000 - clock.elapsed()));
+        delayMs(int(s * 1000 - clock.elapsed()));
         if (s == 2)
             r.rss2 = rssMiB();
         if (s == 10)
@@ -130,6 +155,7 @@ Result measure(Page kind, int seconds)
     r.cpuPerSec = (processCpuSeconds() - cpu0) / (double(clock.elapsed()) / 1000.0);
     r.rssEnd = rssMiB();
     r.frames = frames;
+    r.framesRead = framesRead;
     r.replots = replots - replots0;
     if (kind != Page::Instrument && kind != Page::LinkOnly && r.replots == 0)
         r.wrong << QStringLiteral("no replot");
@@ -149,25 +175,28 @@ Result measure(Page kind, int seconds)
     wait.start();
     QByteArray report;
     while (!module.readLine(report, 0) && wait.elapsed() < 10000)
-        waitMs(20);
+        delayMs(20);
     const QList<QByteArray> f = report.split(' ');
     if (f.size() != 6 || f[0] != "sent") {
         r.wrong << QStringLiteral("no report from the module: ") + QString::fromLatin1(report);
     } else {
         const qulonglong sent = f[1].toULongLong(), dropped = f[3].toULongLong(), garbage = f[5].toULongLong();
-        for (int i = 0; i < 300 && qulonglong(frames.load()) < sent; ++i)
-            waitMs(10);
-        const qulonglong got = qulonglong(frames.load());
-        if (got > sent || got * 100 < sent * 99)
-            r.wrong << QStringLiteral("%1 frames reached the window of %2 sent").arg(got).arg(sent);
+        for (int i = 0; i < 300 && qulonglong(framesRead.load()) < sent; ++i)
+            delayMs(10);
+        const qulonglong read = qulonglong(framesRead.load());
+        if (read > sent || read * 100 < sent * 99)
+            r.wrong << QStringLiteral("the link read %1 frames of %2 sent").arg(read).arg(sent);
+        if (qulonglong(frames.load()) > sent)
+            r.wrong << QStringLiteral("%1 live values passed on for %2 frames sent").arg(frames.load()).arg(sent);
         if (dropped != 0 || garbage != 0)
             r.wrong << QStringLiteral("module dropped %1 frames, sent %2 noise bytes").arg(dropped).arg(garbage);
     }
     if (badFrameCount.load() != bad0)
         r.wrong << QStringLiteral("%1 frames rejected by the receiver").arg(badFrameCount.load() - bad0);
 
+    QObject::disconnect(rawCounter);
     window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click(); // disconnect
-    waitMs(200);
+    delayMs(200);
     module.finish(5000);
     return r;
 }
@@ -186,8 +215,8 @@ int main(int argc, char **argv)
     registerLinkMetaTypes();
     latencySetting = 0; // a pseudo-terminal has no FTDI latency
     std::printf("live pages, module streaming 1000 frames/s for %d s, offscreen\n", seconds);
-    std::printf("%-10s %10s %10s %12s %10s %10s %10s %10s\n", "page", "frames/s", "replots/s", "CPU/s of 1", "RSS 2s",
-                "RSS 10s", "RSS end", "peak");
+    std::printf("%-10s %10s %10s %10s %12s %10s %10s %10s %10s\n", "page", "read/s", "passed/s", "replots/s",
+                "CPU/s of 1", "RSS 2s", "RSS 10s", "RSS end", "peak");
     const struct {
         const char *name;
         Page kind;
@@ -197,8 +226,8 @@ int main(int argc, char **argv)
         if (only && std::strcmp(only, p.name) != 0)
             continue;
         const Result r = measure(p.kind, seconds);
-        std::printf("%-10s %10.0f %10.0f %11.1f%% %7.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB\n", p.name,
-                    double(r.frames) / seconds, double(r.replots) / seconds, 100.0 * r.cpuPerSec, r.rss2, r.rss10, r.rssEnd,
+        std::printf("%-10s %10.0f %10.0f %10.0f %11.1f%% %7.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB\n", p.name,
+                    double(r.framesRead) / seconds, double(r.frames) / seconds, double(r.replots) / seconds, 100.0 * r.cpuPerSec, r.rss2, r.rss10, r.rssEnd,
                     peakRssMiB());
         for (const QString &w : r.wrong)
             std::printf("  WRONG: %s\n", qPrintable(w));

@@ -5,14 +5,17 @@
 // monitor closed.
 //
 // The module runs in a child process, so the figures are the program's alone
-// (GUI thread and link thread). Printed per case: chunks/s read by the link,
-// bytes the monitor counted, lines in its received pane, CPU seconds per
-// second. Exits 1 when the monitor missed bytes or shows no lines, or the
-// stream did not arrive.
+// (GUI thread and link thread). Printed per case: the chunks per second the
+// link passes on to the window (while the window lags, the link merges what it
+// read into fewer, longer chunks), the bytes they carry (every byte the link
+// read), the bytes the monitor counted, lines in its received pane, CPU
+// seconds per second. Exits 1 when the monitor missed bytes or shows no lines,
+// or the link read less than half the stream.
 #include "BenchProcess.h"
 #include "BenchUsage.h"
 #include "BenchWindow.h"
 #include "CMD_GenerateDlg.h"
+#include "Helpers.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "SerialPortDlg.h"
@@ -62,9 +65,13 @@ int runModule()
     return 0;
 }
 
+constexpr int kChunkBytes = 54;
+constexpr int kChunksPerSec = 1000;
+
 struct Result {
     double cpuPerSec = 0;
     double chunksPerSec = 0;
+    double bytesPerSec = 0;
     uint64_t linkBytes = 0;
     uint32_t monitorBytes = 0;
     int paneLines = 0;
@@ -76,10 +83,12 @@ Result measure(MainWindow &window, CMD_GenerateDlg *page, bool monitorOpen, int 
     SerialPortDlg *monitor = page->monitor();
     if (monitorOpen) {
         page->findChild<QPushButton *>(QStringLiteral("pushButton_SerialPort"))->click();
-        waitMs(300);
+        delayMs(300);
         monitor->on_pushButton_ClearRecive_clicked();
     }
-    std::atomic<uint64_t> chunks{0}, bytes{0}; // counted in the link's thread
+    // Counted in the link's thread as it passes chunks on: merged ones count
+    // once, their bytes all.
+    std::atomic<uint64_t> chunks{0}, bytes{0};
     auto counter = QObject::connect(window.worker(), &WorkerThread::signal_sendSerialPortData,
                                     [&](const QByteArray &c) {
                                         ++chunks;
@@ -88,12 +97,13 @@ Result measure(MainWindow &window, CMD_GenerateDlg *page, bool monitorOpen, int 
     const double cpu0 = processCpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    waitMs(seconds * 1000);
+    delayMs(seconds * 1000);
     const double secs = double(clock.elapsed()) / 1000.0;
     r.cpuPerSec = (processCpuSeconds() - cpu0) / secs;
     QObject::disconnect(counter);
-    waitMs(200); // the last refresh of the monitor
+    delayMs(200); // the last refresh of the monitor
     r.chunksPerSec = double(chunks) / secs;
+    r.bytesPerSec = double(bytes) / secs;
     r.linkBytes = bytes;
     if (monitorOpen) {
         monitor->flush();
@@ -130,20 +140,20 @@ int main(int argc, char **argv)
     }
     window.showPage(3);
     auto *page = qobject_cast<CMD_GenerateDlg *>(window.page(3));
-    waitMs(1000);
+    delayMs(1000);
 
-    std::printf("raw traffic monitor, module sending 1000 chunks of 54 bytes a second for %d s, offscreen\n",
-                seconds);
-    std::printf("%-16s %10s %14s %14s %12s %12s\n", "monitor", "chunks/s", "bytes (link)", "bytes (shown)",
+    std::printf("raw traffic monitor, module sending %d chunks of %d bytes a second for %d s, offscreen\n",
+                kChunksPerSec, kChunkBytes, seconds);
+    std::printf("%-16s %16s %14s %14s %12s %12s\n", "monitor", "chunks/s passed", "bytes (read)", "bytes (shown)",
                 "pane lines", "CPU/s of 1");
     int status = 0;
     for (bool open : {true, false}) {
         const Result r = measure(window, page, open, seconds);
-        std::printf("%-16s %10.0f %14llu %14u %12d %11.1f%%\n", open ? "open" : "closed", r.chunksPerSec,
+        std::printf("%-16s %16.0f %14llu %14u %12d %11.1f%%\n", open ? "open" : "closed", r.chunksPerSec,
                     static_cast<unsigned long long>(r.linkBytes), r.monitorBytes, r.paneLines,
                     100.0 * r.cpuPerSec);
         std::fflush(stdout);
-        if (r.chunksPerSec < 500)
+        if (r.bytesPerSec < kChunksPerSec * kChunkBytes / 2)
             status = 1; // the stream did not come as it should
         // Counted from the clear on; the monitor may have seen a little more
         // than the counter, which starts a moment later.
@@ -151,7 +161,7 @@ int main(int argc, char **argv)
             status = 1;
     }
     window.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
-    waitMs(200);
+    delayMs(200);
     module.finish(5000);
     if (status)
         std::printf("FAILED: the stream or the monitor's counts are not as they should be\n");

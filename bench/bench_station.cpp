@@ -14,6 +14,7 @@
 #include "BenchProcess.h"
 #include "BenchUsage.h"
 #include "BenchWindow.h"
+#include "Helpers.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "MultiCalib.h"
@@ -118,7 +119,7 @@ int main(int argc, char *argv[])
         return true;
     };
     while (!allUp() && wait.elapsed() < 20000)
-        waitMs(50);
+        delayMs(50);
     if (!allUp()) {
         std::fprintf(stderr, "not every board link opened\n");
         return 1;
@@ -126,7 +127,7 @@ int main(int argc, char *argv[])
     // The totals show a quantity, so that a refresh paints them too.
     page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_total"))->setCurrentIndex(1);
     page->findChild<QTabWidget *>(QStringLiteral("tabWidget_bottom"))->setCurrentIndex(1);
-    waitMs(500);
+    delayMs(500);
 
     std::printf("bench_station: %d boards, %d s per rate, main link and board links at %u baud\n", kBoards, seconds,
                 SimBoard::kLineRate);
@@ -141,14 +142,14 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         boards.ask("stream " + QByteArray::number(fps), 10000);
-        waitMs(seconds * 500);
+        delayMs(seconds * 500);
         const double rssMid = rssMiB();
-        waitMs(seconds * 500);
+        delayMs(seconds * 500);
         boards.ask("stop", 10000);
         const double wall = double(clock.nsecsElapsed()) / 1e9;
         const double cpu = processCpuSeconds() - cpu0;
         const double gui = threadCpuSeconds() - gui0;
-        waitMs(1500); // what is still on its way
+        delayMs(1500); // what is still on its way
         const QStringList after = QString::fromLocal8Bit(boards.ask("sent", 10000)).split(QLatin1Char(' '));
         const uint64_t sent = after.value(0).toULongLong() - before.value(0).toULongLong();
         const uint64_t decoded = decodedFrames() - decoded0;

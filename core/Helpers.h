@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+class QWidget;
+
 // Milliseconds since 1970-01-01 00:00 UTC (wall clock: recording windows, file names).
 uint64_t currentMSecs();
 // The same instant in seconds, with millisecond resolution.
@@ -17,6 +19,9 @@ bool delayMs(int ms);
 
 // An information box titled "通知" without buttons that closes itself after 2000 ms.
 void showAutoCloseNotice(const QString &text);
+// A warning box titled "提示" over parent that does not wait for the operator:
+// the link and the pages go on while it is up; it deletes itself when closed.
+void showWarningNotice(QWidget *parent, const QString &text);
 
 // The character for an ASCII digit or letter, else an empty text.
 QString codeToText(uint8_t code);

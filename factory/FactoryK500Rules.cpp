@@ -1,5 +1,7 @@
 #include "FactoryK500Rules.h"
 
+#include "ScreeningJudge.h"
+
 #include <cmath>
 
 namespace FactoryK500Rules {
@@ -68,11 +70,7 @@ bool calibFault(float x, float y, float z)
 
 std::optional<uint32_t> expectedVersion(const QString &text)
 {
-    bool ok = false;
-    const uint value = text.trimmed().toUInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return uint32_t(value);
+    return ScreeningReferences::wholeNumber(text);
 }
 
 QString boardText(uint16_t modelNumber)

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -84,10 +85,13 @@ void FactoryTestPage::showEvent(QShowEvent *event)
     replot();
 }
 
+// Only the current page runs its test: the stack hides the other pages. A
+// minimised window (a spontaneous hide) keeps the test's timeline going.
 void FactoryTestPage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_tick.stop();
+    if (!event->spontaneous())
+        m_tick.stop();
 }
 
 void FactoryTestPage::setStatus(const QString &text, const QString &style)
@@ -122,7 +126,10 @@ bool FactoryTestPage::recordArrived()
     if (portConnectedFlag[0].load() == 0 || operatorName().isEmpty())
         return false;
     lastUpdateTime = m_clock();
-    return !judged;
+    if (judged)
+        return false;
+    m_cleared = false; // the page shows this record
+    return true;
 }
 
 void FactoryTestPage::runTick()
@@ -136,28 +143,46 @@ void FactoryTestPage::runTick()
     m_inTick = false;
 }
 
+void FactoryTestPage::clearWhileWaiting()
+{
+    // The page's own widgets once per wait: nothing new is shown on them
+    // meanwhile. The side bar's identity may be filled by the link's identity
+    // replies, so it is reset on every tick of the wait.
+    if (m_cleared) {
+        clearMainVersion();
+        return;
+    }
+    clearTest();
+    m_cleared = true;
+}
+
 bool FactoryTestPage::waitingFor(bool missing, const QString &prompt)
 {
     if (missing) {
         setStatus(prompt, kYellow);
-        clearTest();
+        clearWhileWaiting();
         return true;
     }
     // Given now: the page waits for the next module.
     if (m_form.status->text() == prompt) {
         setStatus(QStringLiteral("等待下一测试"), kYellow);
-        clearTest();
+        clearWhileWaiting();
     }
     return false;
 }
 
-void FactoryTestPage::tick()
+void FactoryTestPage::tellLinkErrors(QWidget *page)
 {
     if (linkErrorCount.load() > 5) {
         linkErrorCount = 0;
-        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("串口硬件已断开，请重新连接！"),
+        QMessageBox::information(page, QStringLiteral("提示"), QStringLiteral("串口硬件已断开，请重新连接！"),
                                  QMessageBox::Ok);
     }
+}
+
+void FactoryTestPage::tick()
+{
+    tellLinkErrors(this);
     emit Send_CMD_LONG_SIGNAL(CommandIds::StartStream, m_setup.stream, 0.0f, CommandIds::StreamGuardWord1,
                               CommandIds::StreamGuardWord2, CommandIds::StreamGuard5, CommandIds::StreamGuard6);
 
@@ -172,12 +197,12 @@ void FactoryTestPage::tick()
             setStatus(QStringLiteral("无连接，等待中"), kRedStatus);
             running = false;
             waitingAfterIdle = true;
-            clearTest();
+            clearWhileWaiting();
             return;
         }
         if (judged) {
             setStatus(QStringLiteral("等待下一测试"), kYellow);
-            clearTest();
+            clearWhileWaiting();
             running = false;
             m_form.progress->setValue(0);
             return;
@@ -190,6 +215,7 @@ void FactoryTestPage::tick()
             return;
         judged = false;
         running = true;
+        m_cleared = false;
         faultCount = 0;
         startTime = now;
         setStatus(QStringLiteral("测试中，请注意保持静止！"), kYellow);

@@ -36,6 +36,15 @@ public:
 
     static constexpr int kTickMs = 100;
 
+    // The status styles of the production pages: waiting or testing, failed, passed.
+    static const QString kYellow;
+    static const QString kRedStatus;
+    static const QString kGreenStatus;
+
+    // Tells the operator (a box over page) once the link has counted more than
+    // five errors, an unplugged adapter, and starts the count again.
+    static void tellLinkErrors(QWidget *page);
+
     // What a page is made of.
     struct Setup {
         QString logFolder, logPrefix, logHeader; // its result log
@@ -67,10 +76,6 @@ protected:
         QTextEdit *operatorName = nullptr;
         QLabel *total = nullptr, *passed = nullptr, *failed = nullptr;
     };
-
-    static const QString kYellow;
-    static const QString kRedStatus;
-    static const QString kGreenStatus;
 
     FactoryTestPage(const Setup &setup, QWidget *parent);
 
@@ -138,6 +143,8 @@ private:
     void tick();
     // The prompt while what the test needs is missing; true: no test now.
     bool waitingFor(bool missing, const QString &prompt);
+    // clearTest once on entering a wait, not on each of its ticks.
+    void clearWhileWaiting();
 
     Setup m_setup;
     Form m_form;
@@ -147,4 +154,5 @@ private:
     QTimer m_tick;
     double m_plotOrigin = 0;
     bool m_inTick = false;
+    bool m_cleared = false; // nothing shown since the last clearTest of a wait
 };

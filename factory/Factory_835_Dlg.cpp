@@ -149,7 +149,6 @@ void Factory_835_Dlg::display_835e_test()
                 m_plot.series(g * 6 + k).append(x, double(float(f.sensorLevels[g][k]) / 1000.0f));
     }
     if (m_plot.refreshClock().due(x)) {
-        m_last = f;
         for (int k = 0; k < 6; ++k) {
             for (int g = 0; g < 4; ++g)
                 m_plot.showSeries(m_plots[size_t(k)], g, g * 6 + k);
@@ -293,11 +292,18 @@ QString Factory_835_Dlg::resultLine(const Factory835Fields &f, bool failed) cons
 void Factory_835_Dlg::clear_835e_test()
 {
     clearMainVersion();
+    // The cells stay; they lose their text and their colour.
+    auto blank = [this](int row, int column) {
+        if (QTableWidgetItem *c = cell(row, column)) {
+            c->setData(Qt::DisplayRole, QVariant());
+            c->setData(Qt::BackgroundRole, QVariant());
+        }
+    };
     for (int r = 0; r <= 10; ++r)
-        ui->tableWidget_835e->setItem(r, kStatusColumn, new QTableWidgetItem);
+        blank(r, kStatusColumn);
     for (int c = 1; c <= 4; ++c)
         for (int r = 0; r < kRows; ++r)
-            ui->tableWidget_835e->setItem(r, c, new QTableWidgetItem);
+            blank(r, c);
     rebootFailed = false;
     statusSeen = false;
     maxTimeStamp = 0;

@@ -64,5 +64,4 @@ private:
     uint32_t maxTimeStamp = 0;
     bool rebootFailed = false;
     bool statusSeen = false;
-    Factory835Fields m_last; // the record of the last refresh
 };

@@ -82,14 +82,17 @@ void Factory_K500_Dlg::replot()
     ScrollingPlot::replotAll({ui->ahrs_k500_tet_plot1, ui->ahrs_k500_tet_plot2});
 }
 
+// A style sheet set again, even the same one, re-polishes the label.
 void Factory_K500_Dlg::setRed(QLabel *label)
 {
-    label->setStyleSheet(kRedLabel);
+    if (label->styleSheet() != kRedLabel)
+        label->setStyleSheet(kRedLabel);
 }
 
 void Factory_K500_Dlg::setWhite(QLabel *label)
 {
-    label->setStyleSheet(kWhiteLabel);
+    if (label->styleSheet() != kWhiteLabel)
+        label->setStyleSheet(kWhiteLabel);
 }
 
 // --------------------------------------------------------------- live records

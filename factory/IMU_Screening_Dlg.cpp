@@ -3,7 +3,9 @@
 
 #include "AppSettings.h"
 #include "CommandIds.h"
+#include "FactoryTestPage.h"
 #include "FactorySound.h"
+#include "Helpers.h"
 #include "LayoutScaler.h"
 #include "LinkState.h"
 
@@ -11,7 +13,6 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QHideEvent>
-#include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QShowEvent>
@@ -20,9 +21,6 @@
 
 namespace {
 
-const char *const kYellow = "background-color: yellow;color:black";
-const char *const kRed = "background-color: red;color:black";
-const char *const kGreen = "background-color: green;color:black";
 const char *const kInvalidField = "background-color: rgb(255, 170, 170);";
 
 } // namespace
@@ -226,11 +224,7 @@ void IMU_Screening_Dlg::_ackTimeout_imu_screening_16module()
         return;
     QScopedValueRollback<bool> inTick(m_inTick, true);
 
-    if (linkErrorCount.load() > 5) {
-        linkErrorCount = 0;
-        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("串口硬件已断开，请重新连接！"),
-                                 QMessageBox::Ok);
-    }
+    FactoryTestPage::tellLinkErrors(this);
     if (portConnectedFlag[0].load() == 0) {
         clear_imu_screening_16module();
         setStatus(QStringLiteral("请打开串口"));
@@ -248,7 +242,7 @@ void IMU_Screening_Dlg::_ackTimeout_imu_screening_16module()
     if (!m_run.verdictShown()) {
         setStatus(m_run.errorCount() > 0 ? QStringLiteral("正在测试,有错误")
                                          : QStringLiteral("正在测试，正常，请保持静止"),
-                  QString::fromLatin1(kYellow));
+                  FactoryTestPage::kYellow);
     }
     const ScreeningRun::TickOutcome step = m_run.advance();
     if (step.firstTick)
@@ -269,10 +263,10 @@ void IMU_Screening_Dlg::endOfRun()
     paintTable();
     if (m_run.errorCount() > 0) {
         playFactorySound(QStringLiteral(":/images/alarm.wav"));
-        setStatus(QStringLiteral("测试完成,有错误"), QString::fromLatin1(kRed));
+        setStatus(QStringLiteral("测试完成,有错误"), FactoryTestPage::kRedStatus);
     } else {
         playFactorySound(QStringLiteral(":/images/pass.wav"));
-        setStatus(QStringLiteral("测试完成，正常"), QString::fromLatin1(kGreen));
+        setStatus(QStringLiteral("测试完成，正常"), FactoryTestPage::kGreenStatus);
     }
     QStringList sns;
     for (int m = 0; m < ScreeningRecord::kModules; ++m) {
@@ -297,21 +291,12 @@ void IMU_Screening_Dlg::clear_imu_screening_16module()
     paintTable();
 }
 
-// Told without stopping the run: the register still gets the verdicts.
-void IMU_Screening_Dlg::warnLogFailure(const QString &text)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
-}
-
 void IMU_Screening_Dlg::create_testfile_imu_screening()
 {
     const QDateTime now = QDateTime::currentDateTime();
     if (!m_csv.open(QString::fromLatin1(ScreeningCsvLog::kFolder), now)) {
         qDebug() << "Open file failed." << m_csv.path() << m_csv.errorString();
-        warnLogFailure(QStringLiteral("无法创建筛选日志文件：%1\n%2").arg(m_csv.path(), m_csv.errorString()));
+        showWarningNotice(this, QStringLiteral("无法创建筛选日志文件：%1\n%2").arg(m_csv.path(), m_csv.errorString()));
     }
     m_startTime = ScreeningCsvLog::timeText(now);
 }
@@ -324,10 +309,9 @@ void IMU_Screening_Dlg::save_testfile_imu_screening(QString sn)
         const ScreeningRecord &r = m_run.endRecords()[size_t(m)];
         if (!m_run.presentAtEnd(m) || r.snText() != sn)
             continue;
-        m_startTime = ScreeningCsvLog::timeText(QDateTime::currentDateTime());
         if (!m_csv.append(ScreeningCsvLog::line(sn, m_startTime, r, m_run.maxima(m)))) {
             qDebug() << "Write file failed." << m_csv.path() << m_csv.errorString();
-            warnLogFailure(QStringLiteral("筛选日志写入失败：%1\n%2").arg(m_csv.path(), m_csv.errorString()));
+            showWarningNotice(this, QStringLiteral("筛选日志写入失败：%1\n%2").arg(m_csv.path(), m_csv.errorString()));
             m_csv.close(); // one message, not one per module
             return;
         }

@@ -50,8 +50,6 @@ public:
 signals:
     void Send_CMD_LONG_SIGNAL(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
                               int32_t cm6);
-    void Send_CMD_LONG_SIGNAL_times(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
-                                    int32_t cm6);
 
 public slots:
     void display_835e_imu_screening();
@@ -75,7 +73,6 @@ private:
     void showCounts();
     void setStatus(const QString &text, const QString &style = QString());
     void endOfRun();
-    void warnLogFailure(const QString &text);
     void loadReferenceSettings();
     void storeReferenceSetting(QTextEdit *edit, const char *key, bool number);
 

@@ -1,5 +1,10 @@
 #include "FactoryRecords.h"
 
+QString factorySnText(uint32_t w0, uint32_t w1, uint32_t w2)
+{
+    return QString::number(w0) + QString::number(w1) + QString::number(w2);
+}
+
 Factory835Fields readFactory835(const Factory835TestRecord &record)
 {
     const uint8_t *p = record.bytes;

@@ -50,10 +50,11 @@ struct FactoryK500Fields {
 Factory835Fields readFactory835(const Factory835TestRecord &record);
 FactoryK500Fields readFactoryK500(const FactoryK500TestRecord &record);
 
-// The serial number as the pages show and store it: the three words in
-// decimal, one after the other.
+// The serial number as the production pages show and store it: the three
+// words in decimal, one after the other.
+QString factorySnText(uint32_t w0, uint32_t w1, uint32_t w2);
 template <typename Fields>
 inline QString factorySnText(const Fields &f)
 {
-    return QString::number(f.snPart0) + QString::number(f.snPart1) + QString::number(f.snPart2);
+    return factorySnText(f.snPart0, f.snPart1, f.snPart2);
 }

@@ -1,5 +1,7 @@
 #include "ScreeningRecord.h"
 
+#include "FactoryRecords.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -59,7 +61,7 @@ std::array<ScreeningRecord, ScreeningRecord::kModules> ScreeningRecord::readAll(
 
 QString ScreeningRecord::snText() const
 {
-    return QString::number(sn[0]) + QString::number(sn[1]) + QString::number(sn[2]);
+    return factorySnText(sn[0], sn[1], sn[2]);
 }
 
 bool ScreeningRecord::isPresent() const

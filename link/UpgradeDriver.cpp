@@ -216,7 +216,8 @@ void UpgradeDriver::readReplyAndDetectBootloader(int timeoutMs)
         LinkSerialPort *p = port();
         const QByteArray chunk = p ? p->readAll() : QByteArray();
         if (!chunk.isEmpty()) {
-            emit m_link->signal_sendSerialPortData(chunk);
+            // Through the live gate: never ahead of a chunk it holds back.
+            m_link->emitRaw(LiveFlow::RawIn, chunk);
             m_link->feedReceiver(reinterpret_cast<const uint8_t *>(chunk.constData()), size_t(chunk.size()));
             all += chunk;
         }
@@ -488,7 +489,15 @@ bool UpgradeDriver::openImage(const QString &path)
 {
     imageFile.close();
     imageFile.setFileName(path);
-    return imageFile.open(QIODevice::ReadOnly);
+    if (!imageFile.open(QIODevice::ReadOnly))
+        return false;
+    // Told before any step reaches the module.
+    if (imageFile.size() == 0) {
+        log(QStringLiteral("固件文件为空"));
+        imageFile.close();
+        return false;
+    }
+    return true;
 }
 
 // ------------------------------------------------------------------ second generation
@@ -562,11 +571,6 @@ int UpgradeDriver::upload_k500(const QString &, const QString &path)
     }
     if (!openImage(path))
         return kBadImage;
-    if (imageFile.size() == 0) {
-        log(QStringLiteral("固件文件为空"));
-        imageFile.close();
-        return kBadImage;
-    }
     QString family;
     if (int r = familyCheck(family)) {
         imageFile.close();
@@ -861,11 +865,6 @@ int UpgradeDriver::upload_imu83x(const QString &, const QString &path)
     }
     if (!openImage(path))
         return kBadImage;
-    if (imageFile.size() == 0) {
-        log(QStringLiteral("固件文件为空"));
-        imageFile.close();
-        return kBadImage;
-    }
     const uint32_t size = uint32_t(imageFile.size());
 
     int result = kWrongReply;

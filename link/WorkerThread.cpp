@@ -511,7 +511,9 @@ void WorkerThread::stopRecordingAfterFailure(const QString &why)
     if (recordFile)
         recordFile->close();
     recordingActive = 0;
-    log(LogLabel::RecordFailed, why);
+    // Without a why the caller tells the cause itself.
+    if (!why.isEmpty())
+        log(LogLabel::RecordFailed, why);
     log(LogLabel::RecordEnded, QStringLiteral("1"));
 }
 
@@ -530,17 +532,9 @@ void WorkerThread::onPortError(QSerialPort::SerialPortError error)
     linkErrorCount.fetch_add(1, std::memory_order_relaxed);
     const QString why = serialPort->errorString();
     readDate();
-    if (recordingActive.load() == 1 && recordFile && recordFile->isOpen()) {
-        recordFile->close();
-        recordingActive = 0;
-        log(LogLabel::RecordEnded, QStringLiteral("1"));
-    }
-    // Deleted later: this runs inside the port's own signal.
-    LinkSerialPort *port = serialPort;
-    serialPort = nullptr;
-    disconnect(port, nullptr, this, nullptr);
-    port->close();
-    port->deleteLater();
+    if (recordingActive.load() == 1 && recordFile && recordFile->isOpen())
+        stopRecordingAfterFailure(QString()); // the port-lost line says why
+    closePort();
     log(LogLabel::PortLost, QStringLiteral("串口%1已断开（%2），连接已关闭").arg(m_portName, why));
 }
 

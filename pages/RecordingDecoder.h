@@ -54,8 +54,7 @@ public:
     void handleFrame();               // the frame the parser just completed
     void writeInsRow();               // one type 1 row from the latest records
     bool finishOutput();              // writes what is buffered; false on a write error
-    uint64_t rows() const { return m_rows; }            // rows made this run
-    uint32_t framesOfType() const { return m_framesOfType; } // good frames of the chosen type
+    uint64_t rows() const { return m_rows; } // rows made this run
 
     uint32_t goodFrames() const { return m_parser.goodFrames(); }
     uint32_t crcErrors() const { return m_parser.crcErrors(); }

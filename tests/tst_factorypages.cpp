@@ -8,11 +8,25 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QtTest>
 #include <qcustomplot.h>
+
+namespace {
+// Counts the hides a widget gets that come from its window, not its parent.
+struct SpontaneousHides : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Hide && e->spontaneous())
+            ++count;
+        return false;
+    }
+};
+} // namespace
 
 class TestFactoryPages : public QObject
 {
@@ -46,6 +60,30 @@ private slots:
         QVERIFY(!p835->tickTimer().isActive()); // not shown: no tick
         QVERIFY(!pK500->tickTimer().isActive());
         QCOMPARE(p835->tickTimer().interval(), 100);
+    }
+
+    // The tick runs while the page is the current one, also while its window
+    // is minimised: only a change of page stops it.
+    void tickWhileCurrent()
+    {
+        QStackedWidget stack;
+        auto *other = new QWidget;
+        auto *page = new Factory_835_Dlg;
+        stack.addWidget(other);
+        stack.addWidget(page);
+        stack.show();
+        QVERIFY(!page->tickTimer().isActive());
+        stack.setCurrentWidget(page);
+        QVERIFY(page->tickTimer().isActive());
+        SpontaneousHides hides;
+        page->installEventFilter(&hides);
+        stack.setWindowState(Qt::WindowMinimized);
+        QCOMPARE(hides.count, 1);
+        QVERIFY(page->tickTimer().isActive());
+        stack.setWindowState(Qt::WindowNoState);
+        QVERIFY(page->tickTimer().isActive());
+        stack.setCurrentWidget(other);
+        QVERIFY(!page->tickTimer().isActive());
     }
 
     void widgets_data()
