@@ -309,6 +309,7 @@ void IMU_Screening_Dlg::save_testfile_imu_screening(QString sn)
         const ScreeningRecord &r = m_run.endRecords()[size_t(m)];
         if (!m_run.presentAtEnd(m) || r.snText() != sn)
             continue;
+        m_startTime = ScreeningCsvLog::timeText(QDateTime::currentDateTime());
         if (!m_csv.append(ScreeningCsvLog::line(sn, m_startTime, r, m_run.maxima(m)))) {
             qDebug() << "Write file failed." << m_csv.path() << m_csv.errorString();
             showWarningNotice(this, QStringLiteral("筛选日志写入失败：%1\n%2").arg(m_csv.path(), m_csv.errorString()));

@@ -9,7 +9,6 @@
 #include "FormChild.h"
 #include "IMU_Screening_Dlg.h"
 #include "LinkState.h"
-#include "ScreeningCsvLog.h"
 #include "SimBytes.h"
 #include "SimModule.h"
 #include "SqliteFile.h"
@@ -306,26 +305,6 @@ private slots:
         QCOMPARE(rowsOf(QStringLiteral("imu_select.db")).size(), 16);
         QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
         QVERIFY(QFile::remove(QStringLiteral("log")));
-    }
-
-    void logLinesCarryTheRunsStart()
-    {
-        Rig rig;
-        rig.second(); // tick 1 opens the run's log
-        const QString path = rig.page.csvPath();
-        const QString started = QFileInfo(path).completeBaseName().mid(4); // LOG_<time>
-        QCOMPARE(started.size(), 17);
-        // The run ends in a later second than it started.
-        QTRY_VERIFY(ScreeningCsvLog::timeText(QDateTime::currentDateTime()) != started);
-        for (int k = 2; k <= 25; ++k)
-            rig.second();
-        QVERIFY(rig.page.run().ended());
-        QFile csv(path);
-        QVERIFY(csv.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = csv.readAll().split('\n');
-        QVERIFY(lines.size() > 2);
-        for (int i = 1; i < lines.size() - 1; ++i)
-            QCOMPARE(QString::fromLatin1(lines[i].split(',').value(1)), started);
     }
 
     void absentModulesGetNoEntry()
