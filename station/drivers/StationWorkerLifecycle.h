@@ -65,10 +65,12 @@ public:
         return worker;
     }
 
-    // Ends a worker through the page's teardown signal of its kind: connects
-    // the signal to the worker's deleteObjAndNewNext() (queued into the
-    // worker's thread), emits it, disconnects it again (so that the next
-    // teardown reaches the next worker only) and clears the page's pointer.
+    // Ends a worker through the page's teardown signal of its kind: asks the
+    // worker's thread to end at once (so that the slot running now, and every
+    // slot queued behind it, sees endRequested() and returns), connects the
+    // signal to the worker's deleteObjAndNewNext() (queued into the worker's
+    // thread), emits it, disconnects it again (so that the next teardown
+    // reaches the next worker only) and clears the page's pointer.
     // Returns the worker's thread for a caller that wants to wait for its end;
     // it is null once the thread is gone.
     template <typename Page, typename Worker>
@@ -78,6 +80,8 @@ public:
         if (!worker)
             return thread;
         thread = worker->thread();
+        // The queued teardown waits behind a running slot; the request does not.
+        thread->requestInterruption();
         const QMetaObject::Connection c =
             QObject::connect(page, teardownSignal, worker, &Worker::deleteObjAndNewNext);
         (page->*teardownSignal)();

@@ -67,7 +67,10 @@ public:
     // whatever arrived on every port (readDate). Without an open port it only
     // sleeps. Returns early when a stop is requested.
     void pollPort(int timeoutMs);
-    bool stopPending() const { return stopFlag.load(); }
+    // A stop request, or the end of the worker's thread requested by its
+    // teardown (StationWorkerLifecycle): scripts queued behind the running
+    // one must not run either then. Any thread.
+    bool stopPending() const;
     // Statuses decoded since the worker was made (signal_send_zhuantai_status).
     uint64_t decodedStatusCount() const { return statusCount.load(); }
 
