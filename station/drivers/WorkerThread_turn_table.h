@@ -24,6 +24,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -258,7 +259,13 @@ extern std::atomic<WorkerThread_turn_table *> currentTurnTable;
 // New worker of the make for a turntable type (0 and 3 QZ, 1 selmora, 2 vesko,
 // 4 vesko with chamber, others QZ); not moved, not started.
 WorkerThread_turn_table *createTurnTableByType(int type);
-// Worker of the type in "turnTableType/type", in its started thread, stored in currentTurnTable.
+// Worker of the make for type (as createTurnTableByType), in its started
+// thread, stored in currentTurnTable. `wire`, when given, makes the caller's
+// connections before the thread starts, so that nothing the opening emits
+// goes unheard.
+WorkerThread_turn_table *createTurnTableWorker(int type, const QString &portName, const QString &portName2,
+                                               const std::function<void(WorkerThread_turn_table *)> &wire = nullptr);
+// The same for the type in the settings (StationSettingsKeys::TurnTableType).
 WorkerThread_turn_table *createTurnTableWorker(QString portName, QString portName2);
 
 // The seventeen operations as a make class declares them (public, after its
