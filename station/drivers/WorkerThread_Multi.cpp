@@ -1,6 +1,5 @@
 #include "WorkerThread_Multi.h"
 
-#include "AppSettings.h"
 #include "BoardFieldRule.h"
 #include "CommandIds.h"
 #include "FrameCodec.h"
@@ -13,7 +12,6 @@
 
 #include <QDebug>
 #include <QSerialPort>
-#include <QSettings>
 #include <QThread>
 
 WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex)
@@ -61,17 +59,7 @@ void WorkerThread_Multi::openSerialConnected()
     if (m_portName.isEmpty() || m_baud == 0)
         return;
 
-    if (latencySetting.load() != 0) {
-        // The GUI thread owns appSettings(); the backup of the old timer goes
-        // through a settings object of this thread on the same file.
-        auto *store = new QSettings(appSettingsFilePath(), QSettings::IniFormat, this);
-        store->setIniCodec("UTF-8");
-        m_latency = new PortLatency(m_portName, latencySetting.load(), QStringLiteral("/sys"), store);
-        m_latency->setParent(this);
-        connect(m_latency, &PortLatency::debugMessage, this, [](const QString &m) { qDebug().noquote() << m; });
-        connect(m_latency, &PortLatency::errorMessage, this, [](const QString &m) { qWarning().noquote() << m; });
-        m_latency->applyLatency();
-    }
+    PortLatency::applyForLink(m_portName, latencySetting.load(), this);
 
     // A plain QSerialPort: the board links' failed writes are theirs, not the
     // main link's linkErrorCount that the production pages watch.

@@ -22,7 +22,6 @@
 #include <functional>
 
 class QSerialPort;
-class PortLatency;
 
 class WorkerThread_Multi : public QObject
 {
@@ -86,7 +85,6 @@ private:
     const uint32_t m_baud;
     const int m_boardIndex;
     QSerialPort *m_port = nullptr;
-    PortLatency *m_latency = nullptr;
     FrameReceiver m_rx;
     BoardRecorder m_recorder;
     std::atomic<uint64_t> m_statusFrames{0};
