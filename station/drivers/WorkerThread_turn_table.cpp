@@ -204,14 +204,8 @@ void WorkerThread_turn_table::rev_common_cmd(uint8_t code)
     // A stopped or failed run was ended by the scope: no run end.
     if (!finished || (entry && entry->end == CommonCmdEnd::None))
         return;
-    if (entry && entry->end == CommonCmdEnd::TrackedRunEnd) {
+    if (entry && entry->end == CommonCmdEnd::TrackedRunEnd)
         log(labelRemaining, "0min");
-        if (trackingError) {
-            log(labelStep, "转台跟踪异常，取消标定");
-            log(labelError, "转台跟踪异常，取消标定!");
-            return;
-        }
-    }
     runActive = false;
     log(labelRunEnd, QString());
 }
