@@ -307,8 +307,6 @@ void WorkerThread_turn_table::moveAndWait(uint8_t cmdId, float angle, const QStr
     delay(turnTableMoveTime.load());
 }
 
-bool WorkerThread_turn_table::positionLost() { return !runGoesOn() || judge_turn_table_reach_pos_error() == 1; }
-
 void WorkerThread_turn_table::openingLine()
 {
     if (!runGoesOn())

@@ -119,6 +119,7 @@ public slots:
     void calc_calib_time_for_factory(uint8_t type);
     void test_turn_table();
     void turn_table_return_to_zero_cmd();
+    // No make reports a missed position (a lost one shows as a tracking error): 0.
     uint8_t judge_turn_table_reach_pos_error();
 
     // Calibration motion scripts (WorkerThread_turn_table_scripts.cpp).
@@ -226,13 +227,12 @@ private:
     void gyroRatePair(uint8_t cmdId, float rate, const char *plusText, const char *minusText, bool lineFirst);
     // A tracking error that the make raised ends a watched run.
     void checkTracking();
-    bool positionLost();
     void openingLine();
     void beginScript();
     void endScript();
     void gyroNonlinearPhase(uint8_t cmdId, const char *plusText, const char *minusText, bool lineFirst, bool advanced);
     void gyroNonlinear(uint8_t mode, bool advanced);
-    void accelNonlinear(uint8_t mode, bool advanced);
+    void accelNonlinear(uint8_t mode);
     void scaleFactorPhase(uint8_t cmdId, bool inner);
 
     std::unique_ptr<TurnTableTicker> ticker_;
