@@ -4,6 +4,7 @@
 #include "CommandIds.h"
 #include "FrameCodec.h"
 #include "Helpers.h"
+#include "LinkSerialPort.h"
 #include "LinkState.h"
 #include "LogLabel.h"
 #include "MessageLayouts.h"
@@ -68,12 +69,7 @@ void WorkerThread_Multi::openSerialConnected()
     connect(m_port, &QSerialPort::errorOccurred, this, &WorkerThread_Multi::onPortError);
     m_rx.reset();
 
-    m_port->setBaudRate(qint32(m_baud));
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    m_port->open(QIODevice::ReadWrite);
+    LinkSerialPort::openLine(m_port, qint32(m_baud));
     const bool open = portIsOpen(); // (a port lost at once is already gone)
     qDebug() << "serialPort->isOpen()---> " << m_boardIndex + 1 << "," << open;
 
@@ -112,8 +108,7 @@ void WorkerThread_Multi::closePort()
     // again after its wait, so dropping the pointer here is enough.
     QSerialPort *port = m_port;
     m_port = nullptr;
-    port->readAll();
-    port->close();
+    LinkSerialPort::closeLine(port);
     port->deleteLater();
 }
 
