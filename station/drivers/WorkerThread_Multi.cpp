@@ -55,7 +55,7 @@ void WorkerThread_Multi::auto_log_imu(uint8_t)
 
 void WorkerThread_Multi::openSerialConnected()
 {
-    m_port = nullptr;
+    closePort();
     m_rx.reset();
     if (m_portName.isEmpty() || m_baud == 0)
         return;
@@ -67,13 +67,14 @@ void WorkerThread_Multi::openSerialConnected()
     m_port = new QSerialPort(m_portName, this);
     connect(m_port, &QSerialPort::readyRead, this, &WorkerThread_Multi::readDate);
     connect(m_port, &QSerialPort::errorOccurred, this, &WorkerThread_Multi::onPortError);
-    m_rx.reset();
 
     LinkSerialPort::openLine(m_port, qint32(m_baud));
     const bool open = portIsOpen(); // (a port lost at once is already gone)
     qDebug() << "serialPort->isOpen()---> " << m_boardIndex + 1 << "," << open;
 
     emit signal_connectIsSuccess(m_boardIndex, open);
+    if (!open)
+        return;
 
     for (int i = 0; i < 10; ++i) {
         QThread::msleep(10);
@@ -102,7 +103,8 @@ void WorkerThread_Multi::onPortError(int error)
 
 void WorkerThread_Multi::closePort()
 {
-    if (!portIsOpen())
+    // A port object that failed to open goes too.
+    if (!m_port)
         return;
     // A repeated command may be waiting below this call; it looks the port up
     // again after its wait, so dropping the pointer here is enough.
