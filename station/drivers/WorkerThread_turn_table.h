@@ -20,6 +20,8 @@
 // lost-turntable watch counts), label 37 and writeTurntableLogLine. Parser
 // state and the receive buffer are members of the make, sized for its frame.
 #pragma once
+#include "TurnTableCmdIds.h"
+
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -31,20 +33,6 @@ class QFile;
 class QSerialPort;
 class QTimer;
 class TurnTableTicker;
-
-// cmd_id of send_turn_table_cmd_general. High nibble: ring (1 inner, 2 outer);
-// low nibble: action. Angles in degrees, rates in deg/s.
-namespace turnTableCmdIds {
-enum : uint8_t {
-    InnerToAngle = 0x11,   // param1 angle, param3 move rate
-    InnerSwingMove = 0x12, // param1 target angle, param3 30 (QZ only)
-    InnerAtRate = 0x13,    // param1 signed rate, param3 40 / 20
-    InnerStop = 0x1F,
-    OuterToAngle = 0x21,
-    OuterAtRate = 0x23,
-    OuterStop = 0x2F,
-};
-}
 
 class WorkerThread_turn_table : public QObject
 {

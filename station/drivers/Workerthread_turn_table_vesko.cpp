@@ -123,13 +123,13 @@ void Workerthread_turn_table_vesko::turn_table_return_to_zero()
     // and their statuses come in before the check.
     const auto round = [this] {
         const uint32_t before = runElapsedSecs;
-        send_turn_table_cmd(31, 0, 0, 0, 0, 0);
+        send_turn_table_cmd(turnTableCmdIds::InnerStop, 0, 0, 0, 0, 0);
         delay(1);
-        send_turn_table_cmd(47, 0, 0, 0, 0, 0);
+        send_turn_table_cmd(turnTableCmdIds::OuterStop, 0, 0, 0, 0, 0);
         delay(1);
-        send_turn_table_cmd_general(17, 0, 0, 0);
+        send_turn_table_cmd_general(turnTableCmdIds::InnerToAngle, 0, 0, 0);
         delay(1);
-        send_turn_table_cmd_general(33, 0, 0, 0);
+        send_turn_table_cmd_general(turnTableCmdIds::OuterToAngle, 0, 0, 0);
         delay(5);
         // A run that is being stopped or has lost its turntable cuts the waits short.
         return runElapsedSecs - before == kZeroRoundSecs && !stopPending();
