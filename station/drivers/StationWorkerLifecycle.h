@@ -39,16 +39,16 @@ public:
     // Worker must have the signal deleteObjAndNewNext().
     template <typename Worker>
     static Worker *start(Worker *worker, void (Worker::*open)(),
-                         const typename Wiring<Worker>::type &wire = nullptr,
-                         QThread::Priority priority = QThread::InheritPriority)
+                         const typename Wiring<Worker>::type &wire = nullptr)
     {
         auto *thread = new QThread;
         worker->moveToThread(thread);
         QObject::connect(thread, &QThread::started, worker, open);
-        QObject::connect(thread, &QThread::finished, thread, &QThread::quit);
         QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         // Runs in the worker's thread (the page's request is queued there): the
-        // thread is asked to end, and long slots see endRequested() at once.
+        // thread ends, and long slots see endRequested(). tearDown has asked
+        // for that already, so that the running slot and those queued before
+        // the request end too.
         QObject::connect(
             worker, &Worker::deleteObjAndNewNext, thread,
             [thread] {
@@ -61,7 +61,7 @@ public:
         QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
         if (wire)
             wire(worker);
-        thread->start(priority);
+        thread->start();
         return worker;
     }
 

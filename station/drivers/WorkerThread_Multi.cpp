@@ -15,11 +15,6 @@
 #include <QSerialPort>
 #include <QThread>
 
-WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex)
-{
-    return createMultiWorker(portName, baud, boardIndex, nullptr);
-}
-
 WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex,
                                       const std::function<void(WorkerThread_Multi *)> &wire)
 {

@@ -94,9 +94,8 @@ private:
 
 // Makes a board link for board index 0..14 (board index + 2) in a started
 // thread of its own; the thread's start opens the port. baud 0 (the main
-// window's "AUTO") leaves the port unopened.
-WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex);
-// The same, with the caller's connections made by `wire` before the thread
-// starts: the open state and the first replies cannot be emitted unheard.
+// window's "AUTO") leaves the port unopened. `wire`, when given, makes the
+// caller's connections before the thread starts: the open state and the
+// first replies cannot be emitted unheard.
 WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex,
-                                      const std::function<void(WorkerThread_Multi *)> &wire);
+                                      const std::function<void(WorkerThread_Multi *)> &wire = nullptr);
