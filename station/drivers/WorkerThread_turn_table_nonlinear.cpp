@@ -2,20 +2,12 @@
 // levels each way on three axes) in their advanced and auto forms (alike for
 // the accelerometer), and the scale-factor test (nine rates each way on three
 // axes).
-#include "StationSettings.h"
 #include "TurnTableScriptScope.h"
+
+using namespace turnTableScripts;
 
 namespace {
 using namespace turnTableCmdIds;
-
-uint32_t moveSecs() { return turnTableMoveTime.load(); }
-uint32_t gyroNonlinearSecs() { return gyroNonlinearDwellTime.load(); }
-uint32_t accelNonlinearSecs() { return accelNonlinearDwellTime.load(); }
-
-const char *byMode(uint8_t mode, const char *calib, const char *retest, const char *rotate)
-{
-    return mode == 0 ? calib : mode == 1 ? retest : rotate;
-}
 
 const uint16_t scaleFactorRates[9] = {1, 2, 5, 10, 20, 50, 100, 150, 200};
 } // namespace
