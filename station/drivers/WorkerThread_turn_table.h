@@ -156,6 +156,9 @@ protected:
     // A code whose value the make's frame cannot carry: a debug line and label 74.
     void refuseCommand(const char *make, uint8_t function, float param);
     void stopSwing();
+    // False once the running script is ending: stopped, its turntable lost or
+    // a tracking fault raised.
+    bool runGoesOn() const { return runAbort == RunAbort::None; }
 
     // Turntable log "./log/log_TurnTable/<yyyy_MMdd>/T<yyyy_MMdd_HHmm_ss>.txt",
     // appended and flushed per line. A log that cannot be opened only costs
@@ -192,9 +195,8 @@ private:
     enum class RunAbort : uint8_t { None, Stopped, TurntableLost, TrackingFault };
     friend class TurnTableScriptScope;
 
-    // Guarded script steps: once the run is ending they do nothing, so a
-    // script unwinds to its caller at once.
-    bool runGoesOn() const { return runAbort == RunAbort::None; }
+    // Guarded script steps: once the run is ending (runGoesOn) they do
+    // nothing, so a script unwinds to its caller at once.
     void cmd(uint8_t cmdId, float param1, float param3);
     void step(const QString &text);
     void stepSecs(const QString &text, uint32_t secs);
