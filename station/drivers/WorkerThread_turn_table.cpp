@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QSerialPort>
 #include <QThread>
-#include <QTimer>
 
 #include <cmath>
 

@@ -128,6 +128,5 @@ void WorkerThread_turn_table::writeTurntableLogLine(float innerDeg, const QStrin
     QTextStream out(turntableLogFile);
     out << QDateTime::currentDateTime().toString("yyyy_MMdd_HHmm_ss") << ',' << innerDeg << ',' << innerRate << ','
         << innerStatus << ',' << outerDeg << ',' << outerRate << ',' << outerStatus << ",\n";
-    out.flush();
-    turntableLogFile->flush();
+    out.flush(); // flushes the file too
 }
