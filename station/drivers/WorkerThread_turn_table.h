@@ -5,10 +5,11 @@
 // port(s), the parser and the turntable log of its worker.
 //
 // Threads: the worker lives in a thread of its own (createTurnTableWorker).
-// Everything here runs in that thread except requestStop(), which any thread
-// may call, and the factory functions, which run in the GUI thread before the
-// thread starts. A script blocks the thread for its whole length; while it
-// waits it reads its own port (no queued call runs inside a script).
+// Everything here runs in that thread except requestStop() and stopPending(),
+// which any thread may call, and the factory functions, which run in the GUI
+// thread before the thread starts. A script blocks the thread for its whole
+// length; while it waits it reads its own port (no queued call runs inside a
+// script, so a teardown reaches it only through the thread's end request).
 //
 // A make supplies the seventeen operations below; its class declares them
 // with TURN_TABLE_MAKE_OPERATIONS. The shared bodies are the protected link
