@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +70,20 @@ bool canWrite(const QString &path)
 PortLatency::PortLatency(const QString &portName, uint8_t latency, const QString &sysfsRoot, QSettings *backupStore)
     : m_portName(portName), m_latency(latency), m_sysfsRoot(sysfsRoot), m_backupStore(backupStore)
 {
+}
+
+PortLatency *PortLatency::applyForLink(const QString &portName, uint8_t latency, QObject *owner)
+{
+    if (latency == 0)
+        return nullptr;
+    auto *store = new QSettings(appSettingsFilePath(), QSettings::IniFormat, owner);
+    store->setIniCodec("UTF-8");
+    auto *tweak = new PortLatency(portName, latency, QStringLiteral("/sys"), store);
+    tweak->setParent(owner);
+    connect(tweak, &PortLatency::debugMessage, tweak, [](const QString &m) { qDebug().noquote() << m; });
+    connect(tweak, &PortLatency::errorMessage, tweak, [](const QString &m) { qWarning().noquote() << m; });
+    tweak->applyLatency();
+    return tweak;
 }
 
 void PortLatency::applyLatency()

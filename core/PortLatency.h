@@ -21,6 +21,13 @@ public:
     explicit PortLatency(const QString &portName, uint8_t latency, const QString &sysfsRoot = QStringLiteral("/sys"),
                          QSettings *backupStore = nullptr);
 
+    // A link's tweak, made from its worker's thread as the port opens: a
+    // PortLatency, child of owner, applied once; its messages go to the debug
+    // log and its backup to the settings file through a settings object of
+    // that thread (the GUI thread owns appSettings()). Latency 0 leaves the
+    // port alone: null.
+    static PortLatency *applyForLink(const QString &portName, uint8_t latency, QObject *owner);
+
     // Runs the tweak once; later calls do nothing once it has succeeded.
     void applyLatency();
     bool applied() const { return m_applied; }

@@ -7,6 +7,25 @@ LinkSerialPort::LinkSerialPort(const QString &name, QObject *parent) : QSerialPo
     connect(this, &QSerialPort::errorOccurred, this, &LinkSerialPort::onError);
 }
 
+bool LinkSerialPort::openLine(QSerialPort *port, qint32 baud)
+{
+    port->setBaudRate(baud);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    // Buffered: the serial layer refuses the unbuffered mode.
+    return port->open(QIODevice::ReadWrite);
+}
+
+void LinkSerialPort::closeLine(QSerialPort *port)
+{
+    if (!port->isOpen())
+        return;
+    port->readAll();
+    port->close();
+}
+
 qint64 LinkSerialPort::writeData(const char *data, qint64 maxSize)
 {
     const qint64 written = QSerialPort::writeData(data, maxSize);

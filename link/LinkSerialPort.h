@@ -10,6 +10,13 @@ class LinkSerialPort : public QSerialPort
 public:
     explicit LinkSerialPort(const QString &name, QObject *parent = nullptr);
 
+    // The line every link opens, on any QSerialPort (a plain one keeps its
+    // failed writes out of linkErrorCount): baud, 8N1, no flow control,
+    // opened read-write. True when it is open.
+    static bool openLine(QSerialPort *port, qint32 baud);
+    // Discards what is pending and closes the port; nothing when it is closed.
+    static void closeLine(QSerialPort *port);
+
 protected:
     qint64 writeData(const char *data, qint64 maxSize) override;
 

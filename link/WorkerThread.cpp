@@ -1,6 +1,5 @@
 #include "WorkerThread.h"
 
-#include "AppSettings.h"
 #include "Crc.h"
 #include "FrameCodec.h"
 #include "Helpers.h"
@@ -14,7 +13,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QSettings>
 #include <QThread>
 #include <QTimer>
 #include <QVector>
@@ -337,17 +335,7 @@ void WorkerThread::openSerialConnected()
     if (m_portName.isEmpty())
         return;
 
-    if (latencySetting.load() != 0) {
-        // The GUI thread owns appSettings(); this thread keeps its backup through
-        // a settings object of its own on the same file.
-        auto *store = new QSettings(appSettingsFilePath(), QSettings::IniFormat, this);
-        store->setIniCodec("UTF-8");
-        portLatency = new PortLatency(m_portName, latencySetting.load(), QStringLiteral("/sys"), store);
-        portLatency->setParent(this);
-        connect(portLatency, &PortLatency::debugMessage, this, [](const QString &m) { qDebug().noquote() << m; });
-        connect(portLatency, &PortLatency::errorMessage, this, [](const QString &m) { qWarning().noquote() << m; });
-        portLatency->applyLatency();
-    }
+    portLatency = PortLatency::applyForLink(m_portName, latencySetting.load(), this);
 
     serialPort = new LinkSerialPort(m_portName, this);
     connect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate);

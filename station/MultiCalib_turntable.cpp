@@ -80,12 +80,9 @@ void MultiCalib::on_pushButton_show_cmd_page_clicked()
 
 WorkerThread_turn_table *MultiCalib::startTurnTableWorker(const QString &portName, const QString &portName2)
 {
-    WorkerThread_turn_table *w = createTurnTableByType(pageTurnTableType);
-    currentTurnTable = w;
-    w->setPortName(portName, portName2);
     const auto unique = Qt::UniqueConnection;
-    return StationWorkerLifecycle::start(
-        w, &WorkerThread_turn_table::openSerialConnected, [this, unique](WorkerThread_turn_table *t) {
+    return createTurnTableWorker(
+        pageTurnTableType, portName, portName2, [this, unique](WorkerThread_turn_table *t) {
             connect(t, &WorkerThread_turn_table::signal_connectIsSuccess, this,
                     &MultiCalib::connectIsOk_Worker_turn_table, unique);
             connect(t, &WorkerThread_turn_table::signal_log, this, &MultiCalib::rev_log_from_worker, unique);

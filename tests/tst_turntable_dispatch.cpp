@@ -5,6 +5,7 @@
 #include "FastTurnTableTicker.h"
 #include "RecordingTurnTable.h"
 #include "StationSettings.h"
+#include "StationWorkerLifecycle.h"
 #include "ThreadSpy.h"
 #include "TurnTableTrace.h"
 
@@ -104,6 +105,14 @@ QList<double> gyroRatesOf(const QStringList &events)
 
 } // namespace
 
+// Stands in for the station page's teardown signal of the turntable worker.
+class TurnTableTeardownRelay : public QObject
+{
+    Q_OBJECT
+signals:
+    void deleteObjAndNewNext_Worker_turn_table();
+};
+
 class TestTurnTableDispatch : public QObject
 {
     Q_OBJECT
@@ -126,6 +135,7 @@ private slots:
     void codesSentDuringARunRunAfterIt();
     void stopEndsTheRunAtOnce();
     void stopOnTheRealTimeTicker();
+    void teardownEndsTheQueuedScriptsToo();
     void lostTurntableFailsTheRun_data();
     void lostTurntableFailsTheRun();
     void turntablePauseUpToFiveSecondsIsTolerated_data();
@@ -425,6 +435,45 @@ void TestTurnTableDispatch::stopOnTheRealTimeTicker()
     for (const QVariantList &args : spy)
         QVERIFY(args.at(0).toInt() != 62);
     delete worker;
+}
+
+void TestTurnTableDispatch::teardownEndsTheQueuedScriptsToo()
+{
+    auto *worker = new RecordingTurnTable;
+    auto *ticker = new FastTurnTableTicker();
+    worker->setTicker(std::unique_ptr<TurnTableTicker>(ticker));
+    TurnTableTrace trace(worker, ticker);
+    worker->setTrace(&trace);
+    ticker->onTick = [&](WorkerThread_turn_table &) {
+        trace.add("tick");
+        QThread::msleep(2); // code 2 then lasts longer than the teardown's wait
+    };
+    WorkerThread_turn_table *w = StationWorkerLifecycle::start(static_cast<WorkerThread_turn_table *>(worker),
+                                                               &WorkerThread_turn_table::openSerialConnected);
+    const QPointer<QThread> thread = w->thread();
+    // A second code queued behind the running one, as the operator's second click.
+    QMetaObject::invokeMethod(w, "rev_common_cmd", Qt::QueuedConnection, Q_ARG(uint8_t, 2));
+    QMetaObject::invokeMethod(w, "rev_common_cmd", Qt::QueuedConnection, Q_ARG(uint8_t, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.events().contains("46 "), 20000);
+
+    TurnTableTeardownRelay page;
+    const bool ended = StationWorkerLifecycle::tearDownAndWait(
+        &page, &TurnTableTeardownRelay::deleteObjAndNewNext_Worker_turn_table, w, 3000);
+    if (!ended) // the trace must outlive the worker even when the check fails
+        StationWorkerLifecycle::waitFinished(thread, 60000);
+    QVERIFY(ended);
+    QVERIFY(w == nullptr);
+
+    const QStringList events = trace.events();
+    const QString stopLine = "74 运行已停止：内外框已停车";
+    const int firstStop = events.indexOf(stopLine);
+    QVERIFY(firstStop >= 2);
+    QCOMPARE(events.mid(firstStop - 2, 3),
+             (QStringList{TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0), stopLine}));
+    // The queued code stops both rings once more and moves nothing.
+    QCOMPARE(events.mid(firstStop + 1),
+             (QStringList{TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0), stopLine}));
+    QCOMPARE(events.filter(QRegularExpression("^62 ")).size(), 0);
 }
 
 void TestTurnTableDispatch::lostTurntableFailsTheRun_data()

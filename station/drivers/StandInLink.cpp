@@ -1,5 +1,6 @@
 #include "StandInLink.h"
 
+#include "LinkSerialPort.h"
 #include "StationWorkerLifecycle.h"
 
 #include <QDebug>
@@ -27,12 +28,7 @@ void StandInLink::openSerialConnected()
         if (m_port)
             m_port->readAll();
     });
-    m_port->setBaudRate(qint32(m_baud));
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    const bool open = m_port->open(QIODevice::ReadWrite);
+    const bool open = LinkSerialPort::openLine(m_port, qint32(m_baud));
     qDebug() << "serialPort->isOpen()---> " << m_portName << "," << open;
     emit signal_connectIsSuccess(open);
 }
@@ -41,10 +37,7 @@ void StandInLink::closePort()
 {
     if (!m_port)
         return;
-    if (m_port->isOpen()) {
-        m_port->readAll();
-        m_port->close();
-    }
+    LinkSerialPort::closeLine(m_port);
     delete m_port;
     m_port = nullptr;
 }

@@ -39,16 +39,16 @@ public:
     // Worker must have the signal deleteObjAndNewNext().
     template <typename Worker>
     static Worker *start(Worker *worker, void (Worker::*open)(),
-                         const typename Wiring<Worker>::type &wire = nullptr,
-                         QThread::Priority priority = QThread::InheritPriority)
+                         const typename Wiring<Worker>::type &wire = nullptr)
     {
         auto *thread = new QThread;
         worker->moveToThread(thread);
         QObject::connect(thread, &QThread::started, worker, open);
-        QObject::connect(thread, &QThread::finished, thread, &QThread::quit);
         QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         // Runs in the worker's thread (the page's request is queued there): the
-        // thread is asked to end, and long slots see endRequested() at once.
+        // thread ends, and long slots see endRequested(). tearDown has asked
+        // for that already, so that the running slot and those queued before
+        // the request end too.
         QObject::connect(
             worker, &Worker::deleteObjAndNewNext, thread,
             [thread] {
@@ -61,14 +61,16 @@ public:
         QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
         if (wire)
             wire(worker);
-        thread->start(priority);
+        thread->start();
         return worker;
     }
 
-    // Ends a worker through the page's teardown signal of its kind: connects
-    // the signal to the worker's deleteObjAndNewNext() (queued into the
-    // worker's thread), emits it, disconnects it again (so that the next
-    // teardown reaches the next worker only) and clears the page's pointer.
+    // Ends a worker through the page's teardown signal of its kind: asks the
+    // worker's thread to end at once (so that the slot running now, and every
+    // slot queued behind it, sees endRequested() and returns), connects the
+    // signal to the worker's deleteObjAndNewNext() (queued into the worker's
+    // thread), emits it, disconnects it again (so that the next teardown
+    // reaches the next worker only) and clears the page's pointer.
     // Returns the worker's thread for a caller that wants to wait for its end;
     // it is null once the thread is gone.
     template <typename Page, typename Worker>
@@ -78,6 +80,8 @@ public:
         if (!worker)
             return thread;
         thread = worker->thread();
+        // The queued teardown waits behind a running slot; the request does not.
+        thread->requestInterruption();
         const QMetaObject::Connection c =
             QObject::connect(page, teardownSignal, worker, &Worker::deleteObjAndNewNext);
         (page->*teardownSignal)();

@@ -8,6 +8,7 @@
 #include "Workerthread_turn_table_vesko_hotheat.h"
 
 #include "AppSettings.h"
+#include "StationSettings.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -33,14 +34,18 @@ WorkerThread_turn_table *createTurnTableByType(int type)
     }
 }
 
-WorkerThread_turn_table *createTurnTableWorker(QString portName, QString portName2)
+WorkerThread_turn_table *createTurnTableWorker(int type, const QString &portName, const QString &portName2,
+                                               const std::function<void(WorkerThread_turn_table *)> &wire)
 {
-    QSettings *settings = appSettings();
-    const int type = settings->value("turnTableType/type", "0").toInt();
-    qDebug() << "type:" << type;
-    settings->sync();
     WorkerThread_turn_table *worker = createTurnTableByType(type);
     currentTurnTable = worker;
     worker->setPortName(portName, portName2);
-    return StationWorkerLifecycle::start(worker, &WorkerThread_turn_table::openSerialConnected);
+    return StationWorkerLifecycle::start(worker, &WorkerThread_turn_table::openSerialConnected, wire);
+}
+
+WorkerThread_turn_table *createTurnTableWorker(QString portName, QString portName2)
+{
+    const int type = appSettings()->value(QLatin1String(StationSettingsKeys::TurnTableType), "0").toInt();
+    qDebug() << "type:" << type;
+    return createTurnTableWorker(type, portName, portName2);
 }

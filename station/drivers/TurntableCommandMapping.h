@@ -3,6 +3,8 @@
 // stop of either ring stops both, everything else (the swing move among it)
 // is not carried.
 #pragma once
+#include "TurnTableCmdIds.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -11,14 +13,15 @@ namespace TurntableCommandMapping {
 // The codes of send_turn_table_cmd for one cmd_id, in sending order.
 inline std::vector<uint8_t> codes(uint8_t cmdId)
 {
+    using namespace turnTableCmdIds;
     switch (cmdId) {
-    case 31:
-    case 47:
-        return {31, 47};
-    case 17:
-    case 19:
-    case 33:
-    case 35:
+    case InnerStop:
+    case OuterStop:
+        return {InnerStop, OuterStop};
+    case InnerToAngle:
+    case InnerAtRate:
+    case OuterToAngle:
+    case OuterAtRate:
         return {cmdId};
     default:
         return {};

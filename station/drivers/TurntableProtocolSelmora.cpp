@@ -1,5 +1,6 @@
 #include "TurntableProtocolSelmora.h"
 
+#include "TurnTableCmdIds.h"
 #include "TurntableBytes.h"
 #include "TurntableScaling.h"
 
@@ -33,31 +34,32 @@ bool TurntableProtocolSelmora::toCounts(float deg, int32_t *counts)
 bool TurntableProtocolSelmora::codeFrames(uint8_t code, float value, std::vector<Output> *out)
 {
     out->clear();
+    using namespace turnTableCmdIds;
     int32_t counts = 0;
     switch (code) {
-    case 17:
-    case 33: {
+    case InnerToAngle:
+    case OuterToAngle: {
         if (!toCounts(value, &counts))
             return false;
-        const int port = code == 17 ? 0 : 1;
+        const int port = code == InnerToAngle ? 0 : 1;
         out->push_back({port, frame(kSettingA7, k20Deg)});
         out->push_back({port, frame(kSettingA5, k100Deg)});
         out->push_back({port, frame(kTarget, counts)});
         return true;
     }
-    case 19:
-    case 35: {
+    case InnerAtRate:
+    case OuterAtRate: {
         if (!toCounts(value, &counts))
             return false;
-        const int port = code == 19 ? 0 : 1;
+        const int port = code == InnerAtRate ? 0 : 1;
         out->push_back({port, frame(kSettingA7, k50Deg)});
         out->push_back({port, frame(kRate, counts)});
         return true;
     }
-    case 31:
+    case InnerStop:
         out->push_back({0, frame(kStop, 0)});
         return true;
-    case 47:
+    case OuterStop:
         out->push_back({1, frame(kStop, 0)});
         return true;
     case 163:

@@ -40,9 +40,9 @@ public:
     // Degrees (or deg/s) into counts, single precision, truncated toward zero;
     // false when the value is not a number or does not fit 32 bits.
     static bool toCounts(float deg, int32_t *counts);
-    // The frames of one code of the worker (17, 19, 31, 33, 35, 47, 163), in
-    // sending order. An unknown code gives no frame; false, and no frame, when
-    // the value cannot be carried.
+    // The frames of one code of the worker (the moves, rates and stops of
+    // turnTableCmdIds, and 163), in sending order. An unknown code gives no
+    // frame; false, and no frame, when the value cannot be carried.
     static bool codeFrames(uint8_t code, float value, std::vector<Output> *out);
     // Counts into 1e-4 degree (position × 360 / 512), without overflow on
     // multi-turn positions, truncated toward zero.

@@ -1,5 +1,6 @@
 #include "TurntableProtocolVesko.h"
 
+#include "TurnTableCmdIds.h"
 #include "TurntableBytes.h"
 #include "TurntableScaling.h"
 
@@ -34,24 +35,25 @@ TurntableProtocolVesko::CommandFrame TurntableProtocolVesko::frame(uint8_t ring,
 
 bool TurntableProtocolVesko::codeFrames(uint8_t code, float value, std::vector<CommandFrame> *out)
 {
+    using namespace turnTableCmdIds;
     out->clear();
-    const uint8_t ring = (code == 33 || code == 35 || code == 47) ? kOuter : kInner;
+    const uint8_t ring = (code == OuterToAngle || code == OuterAtRate || code == OuterStop) ? kOuter : kInner;
     uint32_t magnitude = 0;
     switch (code) {
-    case 17:
-    case 33:
+    case InnerToAngle:
+    case OuterToAngle:
         if (!TurntableScaling::toMagnitude(value, 10000.0f, 24, &magnitude))
             return false;
         out->push_back(frame(ring, kMove, value < 0, magnitude, kMoveRate));
         return true;
-    case 19:
-    case 35:
+    case InnerAtRate:
+    case OuterAtRate:
         if (!TurntableScaling::toMagnitude(value, 1000.0f, 24, &magnitude))
             return false;
         out->push_back(frame(ring, kTurn, value < 0, 0, magnitude));
         return true;
-    case 31:
-    case 47:
+    case InnerStop:
+    case OuterStop:
         out->push_back(frame(ring, kStop, false, 0, 0));
         return true;
     case 163:

@@ -33,10 +33,10 @@ public:
     // Sum of bytes 2 to 13 of a command.
     static uint16_t checksum(const uint8_t *frame);
     static CommandFrame frame(uint8_t ring, uint8_t action, bool negative, uint32_t position, uint32_t rate);
-    // The frames of one code of the worker (17, 19, 31, 33, 35, 47, 163) with
-    // its value in degrees or deg/s. An unknown code gives no frame; false, and
-    // no frame, when the value is not a number or its magnitude does not fit
-    // the 24-bit field.
+    // The frames of one code of the worker (the moves, rates and stops of
+    // turnTableCmdIds, and 163) with its value in degrees or deg/s. An unknown
+    // code gives no frame; false, and no frame, when the value is not a number
+    // or its magnitude does not fit the 24-bit field.
     static bool codeFrames(uint8_t code, float value, std::vector<CommandFrame> *out);
     static Status decodeStatus(const uint8_t *body);
 

@@ -1,5 +1,6 @@
 #include "TurntableProtocolVeskoHotheat.h"
 
+#include "TurnTableCmdIds.h"
 #include "TurntableBytes.h"
 #include "TurntableScaling.h"
 
@@ -44,24 +45,27 @@ CMMD_STRUCT_VESKO TurntableProtocolVeskoHotheat::frame(uint8_t ring, uint8_t com
 
 bool TurntableProtocolVeskoHotheat::codeFrames(uint8_t code, float value, std::vector<CMMD_STRUCT_VESKO> *out)
 {
+    using namespace turnTableCmdIds;
     out->clear();
-    const uint8_t ring = (code == 33 || code == 35 || code == 47 || code == 167 || code == 165) ? kOuter : kInner;
+    const uint8_t ring =
+        (code == OuterToAngle || code == OuterAtRate || code == OuterStop || code == 167 || code == 165) ? kOuter
+                                                                                                          : kInner;
     int32_t scaled = 0;
     switch (code) {
-    case 17:
-    case 33:
+    case InnerToAngle:
+    case OuterToAngle:
         if (!TurntableScaling::toInt32(value, 10000.0f, &scaled))
             return false;
         out->push_back(frame(ring, kMove, scaled, 1000000, kMoveTail));
         return true;
-    case 19:
-    case 35:
+    case InnerAtRate:
+    case OuterAtRate:
         if (!TurntableScaling::toInt32(value, 10000.0f, &scaled))
             return false;
         out->push_back(frame(ring, kTurn, 0, scaled, kTurnTail));
         return true;
-    case 31:
-    case 47:
+    case InnerStop:
+    case OuterStop:
         out->push_back(frame(ring, kStop, 0, 0, kNoTail));
         return true;
     case 163:

@@ -38,9 +38,10 @@ public:
     // A record with its sum; tail is bytes 13, 14 and 15.
     static CMMD_STRUCT_VESKO frame(uint8_t ring, uint8_t command, int32_t position, int32_t value,
                                    std::array<uint8_t, 3> tail);
-    // The frames of one code of the worker (17, 19, 31, 33, 35, 47, 163 to 167)
-    // with its value in degrees or deg/s. An unknown code gives no frame; false,
-    // and no frame, when the value is not a number or does not fit 32 bits.
+    // The frames of one code of the worker (the moves, rates and stops of
+    // turnTableCmdIds, and 163 to 167) with its value in degrees or deg/s. An
+    // unknown code gives no frame; false, and no frame, when the value is not a
+    // number or does not fit 32 bits.
     static bool codeFrames(uint8_t code, float value, std::vector<CMMD_STRUCT_VESKO> *out);
     static Status decodeStatus(const uint8_t *body);
 

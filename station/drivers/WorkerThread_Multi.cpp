@@ -1,10 +1,10 @@
 #include "WorkerThread_Multi.h"
 
-#include "AppSettings.h"
 #include "BoardFieldRule.h"
 #include "CommandIds.h"
 #include "FrameCodec.h"
 #include "Helpers.h"
+#include "LinkSerialPort.h"
 #include "LinkState.h"
 #include "LogLabel.h"
 #include "MessageLayouts.h"
@@ -13,13 +13,7 @@
 
 #include <QDebug>
 #include <QSerialPort>
-#include <QSettings>
 #include <QThread>
-
-WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex)
-{
-    return createMultiWorker(portName, baud, boardIndex, nullptr);
-}
 
 WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex,
                                       const std::function<void(WorkerThread_Multi *)> &wire)
@@ -56,40 +50,26 @@ void WorkerThread_Multi::auto_log_imu(uint8_t)
 
 void WorkerThread_Multi::openSerialConnected()
 {
-    m_port = nullptr;
+    closePort();
     m_rx.reset();
     if (m_portName.isEmpty() || m_baud == 0)
         return;
 
-    if (latencySetting.load() != 0) {
-        // The GUI thread owns appSettings(); the backup of the old timer goes
-        // through a settings object of this thread on the same file.
-        auto *store = new QSettings(appSettingsFilePath(), QSettings::IniFormat, this);
-        store->setIniCodec("UTF-8");
-        m_latency = new PortLatency(m_portName, latencySetting.load(), QStringLiteral("/sys"), store);
-        m_latency->setParent(this);
-        connect(m_latency, &PortLatency::debugMessage, this, [](const QString &m) { qDebug().noquote() << m; });
-        connect(m_latency, &PortLatency::errorMessage, this, [](const QString &m) { qWarning().noquote() << m; });
-        m_latency->applyLatency();
-    }
+    PortLatency::applyForLink(m_portName, latencySetting.load(), this);
 
     // A plain QSerialPort: the board links' failed writes are theirs, not the
     // main link's linkErrorCount that the production pages watch.
     m_port = new QSerialPort(m_portName, this);
     connect(m_port, &QSerialPort::readyRead, this, &WorkerThread_Multi::readDate);
     connect(m_port, &QSerialPort::errorOccurred, this, &WorkerThread_Multi::onPortError);
-    m_rx.reset();
 
-    m_port->setBaudRate(qint32(m_baud));
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    m_port->open(QIODevice::ReadWrite);
+    LinkSerialPort::openLine(m_port, qint32(m_baud));
     const bool open = portIsOpen(); // (a port lost at once is already gone)
     qDebug() << "serialPort->isOpen()---> " << m_boardIndex + 1 << "," << open;
 
     emit signal_connectIsSuccess(m_boardIndex, open);
+    if (!open)
+        return;
 
     for (int i = 0; i < 10; ++i) {
         QThread::msleep(10);
@@ -118,14 +98,14 @@ void WorkerThread_Multi::onPortError(int error)
 
 void WorkerThread_Multi::closePort()
 {
-    if (!portIsOpen())
+    // A port object that failed to open goes too.
+    if (!m_port)
         return;
     // A repeated command may be waiting below this call; it looks the port up
     // again after its wait, so dropping the pointer here is enough.
     QSerialPort *port = m_port;
     m_port = nullptr;
-    port->readAll();
-    port->close();
+    LinkSerialPort::closeLine(port);
     port->deleteLater();
 }
 

@@ -22,7 +22,6 @@
 #include <functional>
 
 class QSerialPort;
-class PortLatency;
 
 class WorkerThread_Multi : public QObject
 {
@@ -86,7 +85,6 @@ private:
     const uint32_t m_baud;
     const int m_boardIndex;
     QSerialPort *m_port = nullptr;
-    PortLatency *m_latency = nullptr;
     FrameReceiver m_rx;
     BoardRecorder m_recorder;
     std::atomic<uint64_t> m_statusFrames{0};
@@ -96,9 +94,8 @@ private:
 
 // Makes a board link for board index 0..14 (board index + 2) in a started
 // thread of its own; the thread's start opens the port. baud 0 (the main
-// window's "AUTO") leaves the port unopened.
-WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex);
-// The same, with the caller's connections made by `wire` before the thread
-// starts: the open state and the first replies cannot be emitted unheard.
+// window's "AUTO") leaves the port unopened. `wire`, when given, makes the
+// caller's connections before the thread starts: the open state and the
+// first replies cannot be emitted unheard.
 WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex,
-                                      const std::function<void(WorkerThread_Multi *)> &wire);
+                                      const std::function<void(WorkerThread_Multi *)> &wire = nullptr);

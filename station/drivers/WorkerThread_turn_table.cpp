@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QSerialPort>
 #include <QThread>
-#include <QTimer>
 
 #include <cmath>
 
@@ -58,6 +57,11 @@ void WorkerThread_turn_table::requestStop()
     swingStopFlag.store(true);
 }
 
+bool WorkerThread_turn_table::stopPending() const
+{
+    return stopFlag.load() || thread()->isInterruptionRequested();
+}
+
 void WorkerThread_turn_table::setTicker(std::unique_ptr<TurnTableTicker> ticker)
 {
     if (ticker)
@@ -74,7 +78,7 @@ void WorkerThread_turn_table::pollPort(int timeoutMs)
     // No port, or one that fails at once (a vanished device): nothing can
     // arrive, so sleep out the slice in short steps that see a stop request.
     if (!arrived) {
-        for (qint64 left = timeoutMs - clock.elapsed(); left > 0 && !stopFlag.load(); left = timeoutMs - clock.elapsed())
+        for (qint64 left = timeoutMs - clock.elapsed(); left > 0 && !stopPending(); left = timeoutMs - clock.elapsed())
             QThread::msleep(unsigned(std::min<qint64>(left, 10)));
     }
     readDate();
@@ -82,8 +86,9 @@ void WorkerThread_turn_table::pollPort(int timeoutMs)
 
 void WorkerThread_turn_table::beginScript()
 {
-    runAbort = RunAbort::None;
     stopFlag.store(false);
+    // A script queued behind one that a teardown stopped ends at once.
+    runAbort = stopPending() ? RunAbort::Stopped : RunAbort::None;
     watchTurntable = false;
     secsWithoutStatus = 0;
 }
@@ -123,7 +128,7 @@ void WorkerThread_turn_table::delay(uint32_t t_s)
         checkTracking();
         if (runAbort != RunAbort::None)
             return;
-        if (scriptDepth > 0 && stopFlag.load()) {
+        if (scriptDepth > 0 && stopPending()) {
             runAbort = RunAbort::Stopped;
             return;
         }
@@ -133,7 +138,7 @@ void WorkerThread_turn_table::delay(uint32_t t_s)
         log(labelElapsed, minutesText(runElapsedSecs));
         log(labelRemaining, minutesText(runPlannedSecs > runElapsedSecs ? runPlannedSecs - runElapsedSecs : 0));
         secsWithoutStatus = statusCount.load() != statusesBefore ? 0 : secsWithoutStatus + 1;
-        if (scriptDepth > 0 && stopFlag.load()) {
+        if (scriptDepth > 0 && stopPending()) {
             runAbort = RunAbort::Stopped;
             return;
         }
@@ -174,7 +179,7 @@ void WorkerThread_turn_table::rev_common_cmd(uint8_t code)
                 calc_calib_time_for_factory(0);
             else if (entry->plan == CommonCmdPlan::Fixed1020)
                 runPlannedSecs = 1020;
-            if (entry->title)
+            if (entry->title && runGoesOn())
                 log(labelTitle, QString::fromUtf8(entry->title));
             for (uint8_t i = 0; i < entry->runCount && runGoesOn(); ++i) {
                 const TurnTableRun &run = entry->runs[i];
@@ -198,14 +203,8 @@ void WorkerThread_turn_table::rev_common_cmd(uint8_t code)
     // A stopped or failed run was ended by the scope: no run end.
     if (!finished || (entry && entry->end == CommonCmdEnd::None))
         return;
-    if (entry && entry->end == CommonCmdEnd::TrackedRunEnd) {
+    if (entry && entry->end == CommonCmdEnd::TrackedRunEnd)
         log(labelRemaining, "0min");
-        if (trackingError) {
-            log(labelStep, "转台跟踪异常，取消标定");
-            log(labelError, "转台跟踪异常，取消标定!");
-            return;
-        }
-    }
     runActive = false;
     log(labelRunEnd, QString());
 }
@@ -306,8 +305,6 @@ void WorkerThread_turn_table::moveAndWait(uint8_t cmdId, float angle, const QStr
     stepSecs(text, turnTableMoveTime.load());
     delay(turnTableMoveTime.load());
 }
-
-bool WorkerThread_turn_table::positionLost() { return !runGoesOn() || judge_turn_table_reach_pos_error() == 1; }
 
 void WorkerThread_turn_table::openingLine()
 {

@@ -5,10 +5,11 @@
 // port(s), the parser and the turntable log of its worker.
 //
 // Threads: the worker lives in a thread of its own (createTurnTableWorker).
-// Everything here runs in that thread except requestStop(), which any thread
-// may call, and the factory functions, which run in the GUI thread before the
-// thread starts. A script blocks the thread for its whole length; while it
-// waits it reads its own port (no queued call runs inside a script).
+// Everything here runs in that thread except requestStop() and stopPending(),
+// which any thread may call, and the factory functions, which run in the GUI
+// thread before the thread starts. A script blocks the thread for its whole
+// length; while it waits it reads its own port (no queued call runs inside a
+// script, so a teardown reaches it only through the thread's end request).
 //
 // A make supplies the seventeen operations below; its class declares them
 // with TURN_TABLE_MAKE_OPERATIONS. The shared bodies are the protected link
@@ -20,30 +21,19 @@
 // lost-turntable watch counts), label 37 and writeTurntableLogLine. Parser
 // state and the receive buffer are members of the make, sized for its frame.
 #pragma once
+#include "TurnTableCmdIds.h"
+
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QFile;
 class QSerialPort;
 class QTimer;
 class TurnTableTicker;
-
-// cmd_id of send_turn_table_cmd_general. High nibble: ring (1 inner, 2 outer);
-// low nibble: action. Angles in degrees, rates in deg/s.
-namespace turnTableCmdIds {
-enum : uint8_t {
-    InnerToAngle = 0x11,   // param1 angle, param3 move rate
-    InnerSwingMove = 0x12, // param1 target angle, param3 30 (QZ only)
-    InnerAtRate = 0x13,    // param1 signed rate, param3 40 / 20
-    InnerStop = 0x1F,
-    OuterToAngle = 0x21,
-    OuterAtRate = 0x23,
-    OuterStop = 0x2F,
-};
-}
 
 class WorkerThread_turn_table : public QObject
 {
@@ -67,7 +57,10 @@ public:
     // whatever arrived on every port (readDate). Without an open port it only
     // sleeps. Returns early when a stop is requested.
     void pollPort(int timeoutMs);
-    bool stopPending() const { return stopFlag.load(); }
+    // A stop request, or the end of the worker's thread requested by its
+    // teardown (StationWorkerLifecycle): scripts queued behind the running
+    // one must not run either then. Any thread.
+    bool stopPending() const;
     // Statuses decoded since the worker was made (signal_send_zhuantai_status).
     uint64_t decodedStatusCount() const { return statusCount.load(); }
 
@@ -115,6 +108,7 @@ public slots:
     void calc_calib_time_for_factory(uint8_t type);
     void test_turn_table();
     void turn_table_return_to_zero_cmd();
+    // No make reports a missed position (a lost one shows as a tracking error): 0.
     uint8_t judge_turn_table_reach_pos_error();
 
     // Calibration motion scripts (WorkerThread_turn_table_scripts.cpp).
@@ -163,6 +157,9 @@ protected:
     // A code whose value the make's frame cannot carry: a debug line and label 74.
     void refuseCommand(const char *make, uint8_t function, float param);
     void stopSwing();
+    // False once the running script is ending: stopped, its turntable lost or
+    // a tracking fault raised.
+    bool runGoesOn() const { return runAbort == RunAbort::None; }
 
     // Turntable log "./log/log_TurnTable/<yyyy_MMdd>/T<yyyy_MMdd_HHmm_ss>.txt",
     // appended and flushed per line. A log that cannot be opened only costs
@@ -199,9 +196,8 @@ private:
     enum class RunAbort : uint8_t { None, Stopped, TurntableLost, TrackingFault };
     friend class TurnTableScriptScope;
 
-    // Guarded script steps: once the run is ending they do nothing, so a
-    // script unwinds to its caller at once.
-    bool runGoesOn() const { return runAbort == RunAbort::None; }
+    // Guarded script steps: once the run is ending (runGoesOn) they do
+    // nothing, so a script unwinds to its caller at once.
     void cmd(uint8_t cmdId, float param1, float param3);
     void step(const QString &text);
     void stepSecs(const QString &text, uint32_t secs);
@@ -222,13 +218,12 @@ private:
     void gyroRatePair(uint8_t cmdId, float rate, const char *plusText, const char *minusText, bool lineFirst);
     // A tracking error that the make raised ends a watched run.
     void checkTracking();
-    bool positionLost();
     void openingLine();
     void beginScript();
     void endScript();
     void gyroNonlinearPhase(uint8_t cmdId, const char *plusText, const char *minusText, bool lineFirst, bool advanced);
     void gyroNonlinear(uint8_t mode, bool advanced);
-    void accelNonlinear(uint8_t mode, bool advanced);
+    void accelNonlinear(uint8_t mode);
     void scaleFactorPhase(uint8_t cmdId, bool inner);
 
     std::unique_ptr<TurnTableTicker> ticker_;
@@ -255,7 +250,13 @@ extern std::atomic<WorkerThread_turn_table *> currentTurnTable;
 // New worker of the make for a turntable type (0 and 3 QZ, 1 selmora, 2 vesko,
 // 4 vesko with chamber, others QZ); not moved, not started.
 WorkerThread_turn_table *createTurnTableByType(int type);
-// Worker of the type in "turnTableType/type", in its started thread, stored in currentTurnTable.
+// Worker of the make for type (as createTurnTableByType), in its started
+// thread, stored in currentTurnTable. `wire`, when given, makes the caller's
+// connections before the thread starts, so that nothing the opening emits
+// goes unheard.
+WorkerThread_turn_table *createTurnTableWorker(int type, const QString &portName, const QString &portName2,
+                                               const std::function<void(WorkerThread_turn_table *)> &wire = nullptr);
+// The same for the type in the settings (StationSettingsKeys::TurnTableType).
 WorkerThread_turn_table *createTurnTableWorker(QString portName, QString portName2);
 
 // The seventeen operations as a make class declares them (public, after its

@@ -1,6 +1,7 @@
 // Link pieces every turntable make shares: its port(s) and its turntable log.
 #include "WorkerThread_turn_table.h"
 
+#include "LinkSerialPort.h"
 #include "TurntableCommandMapping.h"
 #include "TurntablePortPull.h"
 
@@ -17,13 +18,7 @@ bool WorkerThread_turn_table::openMakePort(QSerialPort *&port, const QString &na
     delete port;
     port = new QSerialPort(name, this);
     connect(port, &QSerialPort::readyRead, this, &WorkerThread_turn_table::readDate);
-    port->setBaudRate(baud);
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
-    // Read-write, buffered: the serial layer refuses the unbuffered mode.
-    return port->open(QIODevice::ReadWrite);
+    return LinkSerialPort::openLine(port, baud);
 }
 
 void WorkerThread_turn_table::reportOpenResult(bool open)
@@ -64,10 +59,7 @@ void WorkerThread_turn_table::closeMakePort(QSerialPort *&port)
 {
     if (!port)
         return;
-    if (port->isOpen()) {
-        port->readAll();
-        port->close();
-    }
+    LinkSerialPort::closeLine(port);
     delete port;
     port = nullptr;
 }
@@ -136,6 +128,5 @@ void WorkerThread_turn_table::writeTurntableLogLine(float innerDeg, const QStrin
     QTextStream out(turntableLogFile);
     out << QDateTime::currentDateTime().toString("yyyy_MMdd_HHmm_ss") << ',' << innerDeg << ',' << innerRate << ','
         << innerStatus << ',' << outerDeg << ',' << outerRate << ',' << outerStatus << ",\n";
-    out.flush();
-    turntableLogFile->flush();
+    out.flush(); // flushes the file too
 }

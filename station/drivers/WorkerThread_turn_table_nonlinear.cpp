@@ -1,32 +1,25 @@
 // Nonlinearity runs (accelerometer: 26 static positions; gyro: four rate
-// levels each way on three axes) in their advanced and auto forms, and the
-// scale-factor test (nine rates each way on three axes).
-#include "StationSettings.h"
+// levels each way on three axes) in their advanced and auto forms (alike for
+// the accelerometer), and the scale-factor test (nine rates each way on three
+// axes).
 #include "TurnTableScriptScope.h"
+
+using namespace turnTableScripts;
 
 namespace {
 using namespace turnTableCmdIds;
-
-uint32_t moveSecs() { return turnTableMoveTime.load(); }
-uint32_t gyroNonlinearSecs() { return gyroNonlinearDwellTime.load(); }
-uint32_t accelNonlinearSecs() { return accelNonlinearDwellTime.load(); }
-
-const char *byMode(uint8_t mode, const char *calib, const char *retest, const char *rotate)
-{
-    return mode == 0 ? calib : mode == 1 ? retest : rotate;
-}
 
 const uint16_t scaleFactorRates[9] = {1, 2, 5, 10, 20, 50, 100, 150, 200};
 } // namespace
 
 void WorkerThread_turn_table::on_clicked_pushButton_turn_table_accel_nolinear_advanced(uint8_t mode)
 {
-    accelNonlinear(mode, true);
+    accelNonlinear(mode);
 }
 
 void WorkerThread_turn_table::on_clicked_pushButton_turn_table_accel_nolinear_auto(uint8_t mode)
 {
-    accelNonlinear(mode, false);
+    accelNonlinear(mode);
 }
 
 void WorkerThread_turn_table::on_clicked_pushButton_turn_table_gyro_nolinear_advanced(uint8_t mode)
@@ -39,7 +32,7 @@ void WorkerThread_turn_table::on_clicked_pushButton_turn_table_gyro_nolinear_aut
     gyroNonlinear(mode, false);
 }
 
-void WorkerThread_turn_table::accelNonlinear(uint8_t mode, bool advanced)
+void WorkerThread_turn_table::accelNonlinear(uint8_t mode)
 {
     TurnTableScriptScope scope(this);
     openingLine();
@@ -59,10 +52,6 @@ void WorkerThread_turn_table::accelNonlinear(uint8_t mode, bool advanced)
             delay(1);
             cmd(OuterToAngle, 0, 40);
             delay(moveSecs());
-        }
-        if (advanced && positionLost())
-            return;
-        if (k == 14) {
             stepSecs("第14个位置，内框90度，外框0度，等待", moveSecs());
             delay(moveSecs());
         }
@@ -108,17 +97,11 @@ void WorkerThread_turn_table::gyroNonlinear(uint8_t mode, bool advanced)
     gyroNonlinearPhase(InnerAtRate, "内框转动+x轴：", "内框转动-x轴：", true, advanced);
     stopRing(true);
     centreAndWait();
-    if (advanced && positionLost())
-        return;
 
     gyroNonlinearPhase(OuterAtRate, "外框转动+y轴：", "外框转动-y轴：", false, advanced);
     stopRing(false);
     centreAndWait();
-    if (advanced && positionLost())
-        return;
     moveAndWait(InnerToAngle, 90, "内框90度，等待");
-    if (advanced && positionLost())
-        return;
 
     gyroNonlinearPhase(OuterAtRate, "外框转动+y轴：", "外框转动-y轴：", false, advanced);
     stopRing(false);
@@ -149,24 +132,22 @@ void WorkerThread_turn_table::on_clicked_scale_factor_test()
     step("标度因子非线性测试");
     centreAndWait();
 
-    // The inner ring to angle at 180, a second, then the move time; false once the run ends.
+    // The inner ring to angle at 180, a second, then the move time.
     const auto innerTo = [this](float angle, const char *text) {
         cmd(InnerToAngle, angle, 180);
         delay(1);
         stepSecs(text, moveSecs());
         delay(moveSecs());
-        return !positionLost();
     };
 
     scaleFactorPhase(InnerAtRate, true);
     stopRing(true);
-    if (!innerTo(0, "内框回中，等待"))
-        return;
+    innerTo(0, "内框回中，等待");
 
     scaleFactorPhase(OuterAtRate, false);
     stopRing(false);
-    if (!innerTo(0, "内框回中，等待") || !innerTo(90, "内框90度，等待"))
-        return;
+    innerTo(0, "内框回中，等待");
+    innerTo(90, "内框90度，等待");
 
     scaleFactorPhase(OuterAtRate, false);
     stopRing(false);

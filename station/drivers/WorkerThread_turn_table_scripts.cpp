@@ -1,7 +1,6 @@
 // Calibration motion scripts: the 12-position accelerometer run, the gyro rate
 // run, the g-value positions, the side-to-side swing and the constant-heat
 // rotation. Each drives its own worker and waits through delay.
-#include "StationSettings.h"
 #include "TurnTableScriptScope.h"
 
 #include <QSerialPort>
@@ -9,16 +8,9 @@
 
 #include <cmath>
 
+using namespace turnTableScripts;
+
 namespace {
-uint32_t moveSecs() { return turnTableMoveTime.load(); }
-uint32_t accelSecs() { return accelDwellTime.load(); }
-uint32_t gyroSecs() { return gyroDwellTime.load(); }
-
-const char *byMode(uint8_t mode, const char *calib, const char *retest, const char *rotate)
-{
-    return mode == 0 ? calib : mode == 1 ? retest : rotate;
-}
-
 // One of the twelve accelerometer positions: up to two commands (a 2 s wait
 // between them), the move line before or after them, then the rest.
 struct AccelPosition

@@ -101,9 +101,9 @@ void Workerthread_turn_table_QZ::send_turn_table_cmd(uint8_t, float, uint8_t cmd
 
 void Workerthread_turn_table_QZ::turn_table_return_to_zero()
 {
-    send_turn_table_cmd_general(17, 0, 0, 40);
+    send_turn_table_cmd_general(turnTableCmdIds::InnerToAngle, 0, 0, 40);
     delay(1);
-    send_turn_table_cmd_general(33, 0, 0, 40);
+    send_turn_table_cmd_general(turnTableCmdIds::OuterToAngle, 0, 0, 40);
 }
 
 void Workerthread_turn_table_QZ::send_turn_table_cmd_general(uint8_t cmd_id, float param1, float, float param3)

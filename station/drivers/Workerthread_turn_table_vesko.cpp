@@ -10,7 +10,6 @@ constexpr qint32 kBaud = 115200;
 constexpr uint8_t kLabelLink = 37;
 constexpr uint8_t kLabelStep = 74;
 constexpr int kZeroRepeats = 5;
-constexpr uint32_t kZeroRoundSecs = 8; // 1 + 1 + 1 + 5
 } // namespace
 
 Workerthread_turn_table_vesko::Workerthread_turn_table_vesko(QObject *parent) : WorkerThread_turn_table(parent) {}
@@ -122,17 +121,16 @@ void Workerthread_turn_table_vesko::turn_table_return_to_zero()
     // One round: stop, stop, zero, zero; the last wait lets the rings arrive
     // and their statuses come in before the check.
     const auto round = [this] {
-        const uint32_t before = runElapsedSecs;
-        send_turn_table_cmd(31, 0, 0, 0, 0, 0);
+        send_turn_table_cmd(turnTableCmdIds::InnerStop, 0, 0, 0, 0, 0);
         delay(1);
-        send_turn_table_cmd(47, 0, 0, 0, 0, 0);
+        send_turn_table_cmd(turnTableCmdIds::OuterStop, 0, 0, 0, 0, 0);
         delay(1);
-        send_turn_table_cmd_general(17, 0, 0, 0);
+        send_turn_table_cmd_general(turnTableCmdIds::InnerToAngle, 0, 0, 0);
         delay(1);
-        send_turn_table_cmd_general(33, 0, 0, 0);
+        send_turn_table_cmd_general(turnTableCmdIds::OuterToAngle, 0, 0, 0);
         delay(5);
-        // A run that is being stopped or has lost its turntable cuts the waits short.
-        return runElapsedSecs - before == kZeroRoundSecs && !stopPending();
+        // A run that is being stopped or has lost its turntable gives up.
+        return runGoesOn() && !stopPending();
     };
     if (!round())
         return;

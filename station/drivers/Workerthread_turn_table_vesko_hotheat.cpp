@@ -117,7 +117,7 @@ void Workerthread_turn_table_vesko_hotheat::send_turn_table_cmd_general(uint8_t 
 
 void Workerthread_turn_table_vesko_hotheat::turn_table_return_to_zero()
 {
-    send_turn_table_cmd_general(17, 0, 0, 40);
+    send_turn_table_cmd_general(turnTableCmdIds::InnerToAngle, 0, 0, 40);
     delay(1);
-    send_turn_table_cmd_general(33, 0, 0, 40);
+    send_turn_table_cmd_general(turnTableCmdIds::OuterToAngle, 0, 0, 40);
 }
