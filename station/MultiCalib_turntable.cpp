@@ -12,7 +12,6 @@
 #include "StationCommandIds.h"
 #include "StationSettings.h"
 #include "StationState.h"
-#include "StationWorkerLifecycle.h"
 #include "WorkerThread_turn_table.h"
 #include "multi_calib_cmd.h"
 
