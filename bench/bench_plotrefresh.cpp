@@ -1,9 +1,10 @@
 // GUI thread cost of the AHRS page alone, free of the stream's timing: the
-// page is fed samples 1 ms apart on its own clock (so every 20th sample
-// refreshes the three plots, as at 1000 frames per second) and each refresh is
+// page is fed samples 1 ms apart on its own clock (the plots refresh once more
+// than 20 ms have passed, so every 20th or 21st sample as the sums of 1 ms
+// round, as at 1000 frames per second) and each refresh is
 // painted before the next sample. Printed: CPU milliseconds per refresh of the
 // three plots and the share of one core that makes at 50 refreshes per second.
-// Checked (exit 1 when wrong): one refresh per 20 ms of samples, and every
+// Checked (exit 1 when wrong): one refresh per 20 to 21 ms of samples, and every
 // point the plots show carries the value fed at its time.
 #include "AHRS_Dlg.h"
 #include "LinkState.h"
@@ -74,9 +75,10 @@ int main(int argc, char **argv)
                 cpu, 1000.0 * cpu / refreshes, 100.0 * 50.0 * cpu / refreshes);
 
     bool ok = true;
-    const double expected = 50.0 * seconds;
-    if (std::fabs(refreshes - expected) > 2) {
-        std::printf("WRONG: %.0f refreshes, expected %.0f\n", refreshes, expected);
+    // "More than 20 ms" on sums of 1 ms steps: 20 or 21 steps between refreshes.
+    const double fewest = std::floor(1000.0 * seconds / 21) - 1, most = 1000.0 * seconds / 20 + 1;
+    if (refreshes < fewest || refreshes > most) {
+        std::printf("WRONG: %.0f refreshes, expected %.0f to %.0f\n", refreshes, fewest, most);
         ok = false;
     }
     const char *plots[3] = {"ahrs_plot1", "ahrs_plot2", "ahrs_plot3"};
