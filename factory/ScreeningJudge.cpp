@@ -3,6 +3,7 @@
 #include "Helpers.h"
 
 #include <cmath>
+#include <map>
 
 std::optional<uint32_t> ScreeningReferences::wholeNumber(const QString &text)
 {
@@ -89,7 +90,7 @@ bool ScreeningJudge::isUniformityRow(int row)
     }
 }
 
-double ScreeningJudge::rowValue(const ScreeningRecord &r, int row)
+uint32_t ScreeningJudge::rowValue(const ScreeningRecord &r, int row)
 {
     switch (row) {
     case GyroNum: return r.gyroNum;
@@ -99,7 +100,7 @@ double ScreeningJudge::rowValue(const ScreeningRecord &r, int row)
     case ImuFCode: return r.imuFCode;
     case ConfigFCode: return r.configFCode;
     case CalibParamFCode: return r.calibParamFCode;
-    default: return 0.0;
+    default: return 0;
     }
 }
 
@@ -127,30 +128,46 @@ bool ScreeningJudge::ownCheckFails(const ScreeningRecord &r, int row, uint32_t t
     return false;
 }
 
+namespace {
+// The value most present modules share, or none when two or more values are
+// shared by equally many (no majority to hold the others against).
+std::optional<uint32_t> mostShared(const ScreeningJudge::Records &records, int row)
+{
+    std::map<uint32_t, int> counts;
+    for (const ScreeningRecord &r : records)
+        if (r.isPresent())
+            ++counts[ScreeningJudge::rowValue(r, row)];
+    std::optional<uint32_t> best;
+    int bestCount = 0;
+    bool tie = false;
+    for (const auto &c : counts) {
+        if (c.second > bestCount) {
+            best = c.first;
+            bestCount = c.second;
+            tie = false;
+        } else if (c.second == bestCount) {
+            tie = true;
+        }
+    }
+    if (tie)
+        return std::nullopt;
+    return best;
+}
+} // namespace
+
 ScreeningJudge::Failures ScreeningJudge::judge(const Records &records, uint32_t tick,
                                                const ScreeningReferences &refs)
 {
     Failures out{};
-    int present = 0;
-    for (const ScreeningRecord &r : records)
-        present += r.isPresent() ? 1 : 0;
-    if (present == 0)
-        return out;
     for (int row = 0; row < kFilledRows; ++row) {
-        double common = 0.0;
-        if (isUniformityRow(row)) {
-            double sum = 0.0;
-            for (const ScreeningRecord &r : records)
-                if (r.isPresent())
-                    sum += rowValue(r, row);
-            common = std::round(sum / present);
-        }
+        const bool uniformity = isUniformityRow(row);
+        const std::optional<uint32_t> common = uniformity ? mostShared(records, row) : std::nullopt;
         for (int m = 0; m < ScreeningRecord::kModules; ++m) {
             const ScreeningRecord &r = records[size_t(m)];
             if (!r.isPresent())
                 continue;
             bool fails = ownCheckFails(r, row, tick, refs);
-            if (isUniformityRow(row) && rowValue(r, row) != common)
+            if (uniformity && (!common || rowValue(r, row) != *common))
                 fails = true;
             out[size_t(m)][size_t(row)] = fails;
         }

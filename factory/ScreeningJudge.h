@@ -67,14 +67,15 @@ public:
     static bool isKept(int row);
     // Rows whose value every present module must share.
     static bool isUniformityRow(int row);
-    static double rowValue(const ScreeningRecord &r, int row);
+    static uint32_t rowValue(const ScreeningRecord &r, int row);
 
     // The limits and references of one row of one module at a tick count
     // (uniformity aside).
     static bool ownCheckFails(const ScreeningRecord &r, int row, uint32_t tick, const ScreeningReferences &refs);
-    // Every present module's failing rows. The uniformity rows compare each
-    // present module with the mean of the present modules, to the nearest
-    // whole value (the fields are whole numbers), so one odd module marks
-    // only itself. Absent modules are not judged.
+    // Every present module's failing rows. A uniformity row passes when every
+    // present module shows the same value; otherwise the modules that differ
+    // from the value most of them share are marked, and when no value is
+    // shared by more modules than any other, every present module is. Values
+    // compare exactly. Absent modules are not judged.
     static Failures judge(const Records &records, uint32_t tick, const ScreeningReferences &refs);
 };

@@ -272,7 +272,7 @@ private slots:
             QCOMPARE(bool(g[size_t(m)][size_t(row)]), m == 0);
     }
 
-    void absentModulesStayOutOfTheMeanAndTheVerdicts()
+    void absentModulesStayOutOfTheComparisonAndTheVerdicts()
     {
         QVector<QByteArray> raw = defaultRecords();
         for (int m = 10; m < 16; ++m) {

@@ -255,6 +255,72 @@ private slots:
         QVERIFY(heard.boxes.isEmpty());
     }
 
+    // A uniformity row (gyro_num here) against the value most present modules
+    // share: the odd ones are marked and stored failed, a tie for the most
+    // marks every present module, and a lone module has nothing to differ from.
+    void uniformityAgainstTheMostShared_data()
+    {
+        QTest::addColumn<QVector<int>>("values"); // gyro_num per module, -1: absent
+        QTest::addColumn<QVector<int>>("marked"); // modules (0-based) marked in row 5
+        QVector<int> v(16, 0);
+        v[15] = 16;
+        QTest::newRow("15+1") << v << QVector<int>{15};
+        v[14] = 5;
+        QTest::newRow("14+1+1") << v << QVector<int>{14, 15};
+        QVector<int> half(16, 0);
+        QVector<int> all;
+        for (int m = 0; m < 16; ++m) {
+            if (m >= 8)
+                half[m] = 16;
+            all << m;
+        }
+        QTest::newRow("8/8") << half << all;
+        QVector<int> two(16, -1);
+        two[3] = 0;
+        two[9] = 16;
+        QTest::newRow("two present, differing") << two << QVector<int>{3, 9};
+        two[9] = 0;
+        QTest::newRow("two present, alike") << two << QVector<int>{};
+        QVector<int> one(16, -1);
+        one[5] = 16;
+        QTest::newRow("one present") << one << QVector<int>{};
+    }
+    void uniformityAgainstTheMostShared()
+    {
+        QFETCH(QVector<int>, values);
+        QFETCH(QVector<int>, marked);
+        Heard heard;
+        Rig rig(&heard);
+        QStringList expected;
+        for (int m = 0; m < 16; ++m) {
+            if (values[m] < 0) {
+                rig.records[m] = QByteArray(124, 0); // an empty slot
+                continue;
+            }
+            rig.records[m][28] = char(values[m]);
+            expected << QStringLiteral("20261231%1=%2").arg(100 + m).arg(marked.contains(m) ? 0 : 1);
+        }
+        for (int k = 0; k < 13; ++k)
+            rig.second();
+        auto *table = child<QTableWidget>(&rig.page, "tableWidget_835_calib_16");
+        for (int m = 0; m < 16; ++m) {
+            const QVariant background = table->item(5, m + 1)->data(Qt::BackgroundRole);
+            if (marked.contains(m))
+                QVERIFY2(background == QVariant(QBrush(Qt::red)), qPrintable(QString::number(m)));
+            else
+                QVERIFY2(!background.isValid(), qPrintable(QString::number(m)));
+        }
+        // Counted once per marked module and refresh, nowhere else.
+        QCOMPARE(rig.page.run().errorCount() > 0, !marked.isEmpty());
+        for (int k = 13; k < 25; ++k)
+            rig.second();
+        QVERIFY(rig.page.run().ended());
+        QCOMPARE(rowsOf(QStringLiteral("imu_select.db")), expected);
+        QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"),
+                 marked.isEmpty() ? QStringLiteral("测试完成，正常") : QStringLiteral("测试完成,有错误"));
+        QVERIFY(heard.boxes.isEmpty());
+    }
+
     void hundredPassReminder()
     {
         addRows(QStringLiteral("imu_select.db"), 99, 1);
