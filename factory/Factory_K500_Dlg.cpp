@@ -288,8 +288,10 @@ void Factory_K500_Dlg::judge()
     const uint16_t faults = faultCount;
     countVerdict(faults != 0);
     const FactoryK500Fields f = readFactoryK500(factoryK500TestRecord.read());
-    // The line is made after the save: it carries the register's totals.
-    recordVerdict(faults, [&] { return resultLine(f, faults != 0); });
+    // The line is made after the save, for the register's totals, but from
+    // the record and the calibration result the verdict saw: a reply that
+    // comes while the save's notice is up changes neither.
+    recordVerdict(faults, [&] { return resultLine(f, bias, faults != 0); });
     QSettings *s = appSettings();
     s->setValue(QStringLiteral("k500_factory/k500_clk"), ui->comboBox_k500_sysclk->currentIndex());
     s->setValue(QStringLiteral("k500_factory/k500_version"), ui->textEdit_k500_software_ver->toPlainText());
@@ -297,7 +299,7 @@ void Factory_K500_Dlg::judge()
     s->sync();
 }
 
-QString Factory_K500_Dlg::resultLine(const FactoryK500Fields &f, bool failed) const
+QString Factory_K500_Dlg::resultLine(const FactoryK500Fields &f, const float bias[3], bool failed) const
 {
     const QString good = QStringLiteral("良好");
     QStringList fields;
@@ -309,8 +311,8 @@ QString Factory_K500_Dlg::resultLine(const FactoryK500Fields &f, bool failed) co
            << QString::number(ui->ahrs_k500_test_acc_noise1->text() != good ? 1 : 0) << QStringLiteral("0")
            << QString::number(ui->ahrs_k500_test_gyro_noise1->text() != good ? 1 : 0) << QStringLiteral("0")
            << num6(double(f.imu1Temp)) << num6(double(f.imu2Temp)) << QString::number(f.serial1State)
-           << QString::number(f.serial2State) << num6(double(deviceParam(8))) << num6(double(deviceParam(9)))
-           << num6(double(deviceParam(10))) << QString::number(m_dontTestSerial ? 1 : 0)
+           << QString::number(f.serial2State) << num6(double(bias[0])) << num6(double(bias[1]))
+           << num6(double(bias[2])) << QString::number(m_dontTestSerial ? 1 : 0)
            << QString::number(m_calibChosen ? 1 : 0);
     for (float m : maxLevels)
         fields << num6(double(m));

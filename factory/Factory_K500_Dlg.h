@@ -53,7 +53,7 @@ protected:
 private:
     void setRed(QLabel *label);
     void setWhite(QLabel *label);
-    QString resultLine(const FactoryK500Fields &f, bool failed) const;
+    QString resultLine(const FactoryK500Fields &f, const float bias[3], bool failed) const;
 
     Ui::Factory_K500_Dlg *ui;
 

@@ -125,6 +125,7 @@ class TestFactoryWindow : public QObject
     QVector<SentCommand> sentK500;
     QStringList notices;
     QStringList boxes;
+    std::function<void()> duringNotice; // runs inside the next notice
 
     double pageNow() const { return 1000.0 + double(realTime.nsecsElapsed()) / 1e9 * kSpeed; }
 
@@ -134,6 +135,11 @@ class TestFactoryWindow : public QObject
         ProductionRegister::Presenter p;
         p.notice = [this](const QString &t) {
             notices << t;
+            if (duringNotice) {
+                auto run = std::move(duringNotice);
+                duringNotice = nullptr;
+                run();
+            }
             QEventLoop loop;
             QTimer::singleShot(800, &loop, &QEventLoop::quit);
             loop.exec();
@@ -558,6 +564,44 @@ private slots:
                  QStringLiteral("background-color:red"));
         QCOMPARE(registerRows(workDir.filePath(QStringLiteral("k500.db")), QStringLiteral("k500")),
                  (QStringList{QStringLiteral("456=1"), QStringLiteral("457=0")}));
+    }
+
+    // A calibration reply that arrives while the save's notice is up (here a
+    // second calibration and read-back of the module, with other values) changes
+    // neither the verdict nor the result line: both come from what the
+    // judgement saw.
+    void k500LateReplyLeavesTheLineAsJudged()
+    {
+        unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(statusK500(), QStringLiteral("等待下一测试"), kWaitMs);
+        child<QCheckBox>(pK500, "checkBox_calib_gyro")->setChecked(true);
+        sim->setGyroCalibResult(0.5f, -1.9f, 0.1f);
+        sim->setFactoryK500Record(recordK500(4, 5, 6)); // passed before: its save shows a notice
+        notices.clear();
+        bool replied = false;
+        duringNotice = [this, &replied] {
+            sim->setGyroCalibResult(1.25f, 1.5f, 1.75f);
+            emit pK500->Send_CMD_LONG_SIGNAL(10, 0, 0, 0, 0, 0, 0); // the module calibrates anew
+            emit pK500->signal_gyro_calib_result_read();
+            QElapsedTimer waited;
+            waited.start();
+            while (deviceParam(10) != 1.75f && waited.elapsed() < 10000)
+                QTest::qWait(20);
+            replied = deviceParam(10) == 1.75f;
+        };
+        const int linesBefore = logLines(pK500->resultLogPath()).size();
+        plug();
+        QTRY_COMPARE_WITH_TIMEOUT(statusK500(), QStringLiteral("测试中，请注意保持静止！"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(statusK500(), QStringLiteral("测试通过"), kWaitMs);
+        QCOMPARE(notices, QStringList{QStringLiteral("当前SN号已成功测试过，本次仍然成功，但不重复计数")});
+        QVERIFY(replied);
+        const QStringList lines = logLines(pK500->resultLogPath());
+        QCOMPARE(lines.size(), linesBefore + 1);
+        const QStringList f = lines.last().split(QLatin1Char(','));
+        QCOMPARE(f.at(1), QStringLiteral("456"));
+        QCOMPARE(f.at(2), QStringLiteral("0"));
+        QCOMPARE(f.at(23) + QLatin1Char('/') + f.at(24) + QLatin1Char('/') + f.at(25), QStringLiteral("0.5/-1.9/0.1"));
+        notices.clear();
     }
 };
 
