@@ -279,9 +279,30 @@ void IMU_Screening_Dlg::endOfRun()
     for (const QString &sn : sns)
         save_testfile_imu_screening(sn);
     m_csv.close();
+    // The run's verdicts go in together: a register that cannot take them
+    // (locked by another program, read-only) costs one short wait and one
+    // message, and the status says that nothing was stored.
+    QVector<ProductionRegister::Result> results;
     for (const QString &sn : sns)
-        save_db_imu_screeing(sn);
+        results.append({sn, passedAtEnd(sn)});
+    if (!m_register->saveAll(results).saved)
+        setStatus(ui->label_imu_screening_status_auto_16->text() + QStringLiteral("（结果未保存！）"));
     showCounts();
+}
+
+// Each module has its own verdict; a serial number shared by two slots passes
+// only when both passed.
+bool IMU_Screening_Dlg::passedAtEnd(const QString &sn) const
+{
+    bool found = false;
+    bool passed = true;
+    for (int m = 0; m < ScreeningRecord::kModules; ++m) {
+        if (!m_run.presentAtEnd(m) || m_run.endRecords()[size_t(m)].snText() != sn)
+            continue;
+        found = true;
+        passed = passed && m_run.passedAtEnd(m);
+    }
+    return found && passed;
 }
 
 void IMU_Screening_Dlg::clear_imu_screening_16module()
@@ -324,21 +345,9 @@ void IMU_Screening_Dlg::create_db_imu_screeing()
     m_register->setUp();
 }
 
-// Each module has its own verdict; a serial number shared by two slots passes
-// only when both passed.
 void IMU_Screening_Dlg::save_db_imu_screeing(QString sn_ref)
 {
-    bool found = false;
-    bool passed = true;
-    for (int m = 0; m < ScreeningRecord::kModules; ++m) {
-        if (!m_run.presentAtEnd(m) || m_run.endRecords()[size_t(m)].snText() != sn_ref)
-            continue;
-        found = true;
-        passed = passed && m_run.passedAtEnd(m);
-    }
-    if (!found)
-        passed = false;
-    m_register->save(sn_ref, passed);
+    m_register->save(sn_ref, passedAtEnd(sn_ref));
     showCounts();
 }
 

@@ -73,6 +73,7 @@ private:
     void showCounts();
     void setStatus(const QString &text, const QString &style = QString());
     void endOfRun();
+    bool passedAtEnd(const QString &sn) const;
     void loadReferenceSettings();
     void storeReferenceSetting(QTextEdit *edit, const char *key, bool number);
 

@@ -78,6 +78,7 @@ bool ProductionRegister::ensureOpen()
     if (!m_db.isValid()) {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         m_db.setDatabaseName(m_fileName);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     }
     if (!m_db.open()) {
         qDebug() << "无法建立数据库连接";
@@ -141,7 +142,9 @@ ProductionRegister::SaveOutcome ProductionRegister::save(const QString &sn, bool
             out.notice = repeatNotice(stored, passed);
             if (!out.notice.isEmpty() && m_presenter.notice)
                 m_presenter.notice(out.notice);
-            write = passed; // a failure never changes a stored row
+            // A failure never changes a stored row, and a pass changes only
+            // one not stored as passed.
+            write = passed && stored != QLatin1String("1");
         }
         if (write) {
             QSqlQuery update(m_db);
@@ -175,6 +178,101 @@ ProductionRegister::SaveOutcome ProductionRegister::save(const QString &sn, bool
     return out;
 }
 
+bool ProductionRegister::rollBack(const QString &text)
+{
+    QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+    return failStatement(text);
+}
+
+ProductionRegister::SaveOutcome ProductionRegister::saveAll(const QVector<Result> &results)
+{
+    SaveOutcome out;
+    if (results.isEmpty())
+        return out;
+    if (!ensureOpen()) {
+        out.error = m_lastError;
+        return out;
+    }
+    const QString unsaved = QStringLiteral("本次%1个结果均未保存").arg(results.size());
+    // The write lock is taken first: a register that another connection
+    // holds fails here, after the short busy wait, before anything is read.
+    {
+        QSqlQuery begin(m_db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            failStatement(QStringLiteral("数据库被占用或无法写入，%1：%2\n%3")
+                              .arg(unsaved, m_fileName, errorText(begin.lastError())));
+            out.error = m_lastError;
+            return out;
+        }
+    }
+    // The passes as each result lands, for the reminder of every hundredth.
+    int passes = 0;
+    {
+        QSqlQuery rows(m_db);
+        if (!rows.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE result = 1").arg(m_table)) || !rows.next()) {
+            rollBack(QStringLiteral("数据库查询失败，%1：%2\n%3").arg(unsaved, m_fileName, errorText(rows.lastError())));
+            out.error = m_lastError;
+            return out;
+        }
+        passes = rows.value(0).toInt();
+    }
+    int reminderAt = 0;
+    for (const Result &r : results) {
+        const int result = r.passed ? 1 : 0;
+        QSqlQuery find(m_db);
+        find.prepare(QStringLiteral("SELECT result FROM %1 WHERE sn = ?").arg(m_table));
+        find.addBindValue(r.sn);
+        if (!find.exec()) {
+            rollBack(QStringLiteral("数据库查询失败，%1：%2\n%3").arg(unsaved, r.sn, errorText(find.lastError())));
+            out.error = m_lastError;
+            return out;
+        }
+        const bool known = find.next();
+        const bool wasPassed = known && find.value(0).toInt() == 1;
+        find.finish();
+        QSqlQuery write(m_db);
+        const QString statement = known ? QStringLiteral("UPDATE %1 SET result = ? WHERE sn = ?").arg(m_table)
+                                         : QStringLiteral("INSERT INTO %1 (result, sn) VALUES (?, ?)").arg(m_table);
+        write.prepare(statement);
+        write.addBindValue(result);
+        write.addBindValue(r.sn);
+        if (!write.exec()) {
+            rollBack(QStringLiteral("数据库写入失败，%1：%2\n%3").arg(unsaved, r.sn, errorText(write.lastError())));
+            out.error = m_lastError;
+            return out;
+        }
+        if (!known)
+            qDebug().noquote() << "保存DB:" << statement << r.sn << result;
+        passes += (r.passed ? 1 : 0) - (wasPassed ? 1 : 0);
+        if (passes != 0 && passes % 100 == 0)
+            reminderAt = passes;
+    }
+    {
+        QSqlQuery commit(m_db);
+        if (!commit.exec(QStringLiteral("COMMIT"))) {
+            rollBack(QStringLiteral("数据库写入失败，%1：%2\n%3").arg(unsaved, m_fileName, errorText(commit.lastError())));
+            out.error = m_lastError;
+            return out;
+        }
+    }
+    out.saved = true;
+    out.counted = ensureOpen() && countRows();
+    if (!out.counted)
+        out.error = m_lastError;
+    // Told once the lock is given back: the box waits for the operator.
+    if (reminderAt != 0)
+        remind(reminderAt);
+    return out;
+}
+
+void ProductionRegister::remind(int passed)
+{
+    if (m_presenter.messageBox)
+        m_presenter.messageBox(QStringLiteral("提醒"), reminderText(passed));
+    if (m_presenter.sound)
+        m_presenter.sound(QString::fromLatin1(kReminderSound));
+}
+
 bool ProductionRegister::countRows()
 {
     QSqlQuery rows(m_db);
@@ -199,10 +297,7 @@ bool ProductionRegister::count()
     if (m_policy == Policy::FirstPassStands) {
         qDebug() << "总共个数" << m_total;
     } else if (m_passed != 0 && m_passed % 100 == 0) {
-        if (m_presenter.messageBox)
-            m_presenter.messageBox(QStringLiteral("提醒"), reminderText(m_passed));
-        if (m_presenter.sound)
-            m_presenter.sound(QString::fromLatin1(kReminderSound));
+        remind(m_passed);
     }
     return true;
 }

@@ -8,9 +8,13 @@
 // a save that did not reach the file is never reported as saved.
 //
 // GUI thread only. The notices are modal: save() returns after they closed.
+// A file locked by another connection is waited for kBusyTimeoutMs per
+// statement at most, so a held lock costs the page a fraction of a second
+// and one message, never a frozen window.
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -47,6 +51,8 @@ public:
     static constexpr const char *kFileScreening = "imu_select.db";
     static constexpr const char *kTableScreening = "imu_select";
     static constexpr const char *kReminderSound = ":/images/class.wav";
+    // SQLite's wait for a lock another connection holds, per statement.
+    static constexpr int kBusyTimeoutMs = 250;
 
     // connectionTag names the connection ("factory_835", ...); a running
     // number is appended so that two pages of one kind stay apart too.
@@ -61,8 +67,17 @@ public:
     // Opens the file and creates the table if it is missing. A failure is
     // shown ("提示") and returned; a later save tries to open again.
     bool setUp();
-    // Records one result of serial number sn and refreshes the totals.
+    // Records one result of serial number sn and refreshes the totals. Under
+    // the first-pass policy a serial number stored as passed is not written
+    // again.
     SaveOutcome save(const QString &sn, bool passed);
+    // The results of one run (last-result policy) in one transaction: all of
+    // them are stored or, told once, none; then the totals are refreshed.
+    struct Result {
+        QString sn;
+        bool passed = false;
+    };
+    SaveOutcome saveAll(const QVector<Result> &results);
     // Refreshes the totals from the file (screening: with the hundred-pass
     // reminder). False, reported, when the file could not be read.
     bool count();
@@ -85,6 +100,8 @@ private:
     bool fail(const QString &text);
     bool failStatement(const QString &text);
     bool countRows();
+    void remind(int passed);
+    bool rollBack(const QString &text);
 
     QString m_connectionName;
     QString m_fileName;

@@ -449,6 +449,57 @@ private slots:
         QCOMPARE(requestsInBox, 0);
     }
 
+    // Another program holds a write lock on the register. A module stored as
+    // passed passes again: nothing needs writing, so only the repeat notice
+    // comes. A new module's result cannot be stored: one box after a short
+    // wait, and the status says so. The window keeps answering throughout.
+    void lockedRegister835()
+    {
+        unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("等待下一测试"), kWaitMs);
+        const QString file = workDir.filePath(QStringLiteral("imu1123.db"));
+        QVERIFY(SqliteFile::exec(file, QStringLiteral("CREATE TABLE IF NOT EXISTS imu1123 (sn TEXT PRIMARY KEY, result INTEGER)")));
+        QVERIFY(SqliteFile::exec(file, QStringLiteral("INSERT OR REPLACE INTO imu1123 (sn, result) VALUES ('100120023003', 1)")));
+        const QStringList before = registerRows(file, QStringLiteral("imu1123"));
+        SqliteFile::HeldLock lock(file, QStringLiteral("BEGIN IMMEDIATE"));
+        QVERIFY(lock.held());
+        // The longest the GUI thread went without running its timers.
+        QElapsedTimer sinceBeat;
+        qint64 longestGap = 0;
+        QTimer beat;
+        beat.setInterval(20);
+        connect(&beat, &QTimer::timeout, this, [&] {
+            longestGap = std::max(longestGap, sinceBeat.restart());
+        });
+        sinceBeat.start();
+        beat.start();
+        notices.clear();
+        boxes.clear();
+
+        sim->setFactory835Record(record835(1001, 2002, 3003));
+        plug();
+        QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("测试中，请注意保持静止！"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(status835().startsWith(QStringLiteral("测试通过")), kWaitMs);
+        QCOMPARE(status835(), QStringLiteral("测试通过"));
+        QCOMPARE(notices, QStringList{QStringLiteral("当前SN号已成功测试过，本次仍然成功，但不重复计数")});
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('/'))));
+
+        unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("等待下一测试"), kWaitMs);
+        sim->setFactory835Record(record835(31, 32, 33));
+        plug();
+        QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("测试中，请注意保持静止！"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(status835(), QStringLiteral("测试通过（结果未保存！）"), kWaitMs);
+        beat.stop();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.at(0).startsWith(QStringLiteral("提示|数据库写入失败，本次结果未保存：313233")),
+                 qPrintable(boxes.at(0)));
+        QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
+        QCOMPARE(registerRows(file, QStringLiteral("imu1123")), before);
+        notices.clear();
+        boxes.clear();
+    }
+
     void k500WithGyroCalibration()
     {
         unplug();

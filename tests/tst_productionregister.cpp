@@ -6,6 +6,7 @@
 #include "SqliteFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -292,6 +293,58 @@ private slots:
         QCOMPARE(reg.total(), 1);
         QCOMPARE(reg.passed(), 0);
         QCOMPARE(registerRows(f.file, QStringLiteral("reg")), QStringList{QStringLiteral("C=0")});
+    }
+
+    // Another connection holds a write lock: what needs no write goes
+    // through, what does is refused after the short busy wait, told once.
+    void lockedFile()
+    {
+        Fresh f("lock", "imu1123.db", "imu1123", Policy::FirstPassStands);
+        QVERIFY(f.reg.save(QStringLiteral("A"), true).saved);
+        SqliteFile::HeldLock lock(f.file, QStringLiteral("BEGIN IMMEDIATE"));
+        QVERIFY(lock.held());
+        QElapsedTimer took;
+        took.start();
+        const auto again = f.reg.save(QStringLiteral("A"), true); // stored as passed: nothing to write
+        QVERIFY(again.saved);
+        QVERIFY(f.heard.boxes.isEmpty());
+        QCOMPARE(f.heard.notices, QStringList{QStringLiteral("当前SN号已成功测试过，本次仍然成功，但不重复计数")});
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        took.restart();
+        const auto fresh = f.reg.save(QStringLiteral("B"), true);
+        const qint64 waited = took.elapsed();
+        QVERIFY(!fresh.saved);
+        QCOMPARE(f.heard.boxes.size(), 1);
+        QVERIFY(waited >= ProductionRegister::kBusyTimeoutMs - 50);
+        QVERIFY2(waited < 2000, qPrintable(QString::number(waited)));
+    }
+
+    // The results of a run go in together or not at all.
+    void runInOneTransaction()
+    {
+        Fresh f("run", "imu_select.db", "imu_select", Policy::LastResultStands);
+        QVERIFY(f.reg.setUp());
+        QVERIFY(f.reg.save(QStringLiteral("S1"), true).saved);
+        const QVector<ProductionRegister::Result> run{{QStringLiteral("S1"), false}, {QStringLiteral("S2"), true},
+                                                      {QStringLiteral("S'3"), true}};
+        {
+            SqliteFile::HeldLock lock(f.file, QStringLiteral("BEGIN IMMEDIATE"));
+            QVERIFY(lock.held());
+            const auto out = f.reg.saveAll(run);
+            QVERIFY(!out.saved);
+            QCOMPARE(f.heard.boxes.size(), 1);
+            QVERIFY2(f.heard.boxes.at(0).startsWith(QStringLiteral("提示|数据库被占用或无法写入，本次3个结果均未保存")),
+                     qPrintable(f.heard.boxes.at(0)));
+        }
+        QCOMPARE(registerRows(f.file, QStringLiteral("imu_select")), QStringList{QStringLiteral("S1=1")});
+        const auto out = f.reg.saveAll(run);
+        QVERIFY(out.saved);
+        QVERIFY(out.counted);
+        QCOMPARE(registerRows(f.file, QStringLiteral("imu_select")),
+                 (QStringList{QStringLiteral("S'3=1"), QStringLiteral("S1=0"), QStringLiteral("S2=1")}));
+        QCOMPARE(f.reg.total(), 3);
+        QCOMPARE(f.reg.passed(), 2);
+        QCOMPARE(f.heard.boxes.size(), 1);
     }
 
     void failingCreateIsReported()

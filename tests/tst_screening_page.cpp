@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
@@ -344,13 +345,57 @@ private slots:
             QVERIFY(heard.boxes.first().startsWith(QStringLiteral("提示|无法建立数据库连接")));
             heard.boxes.clear();
             rig.wholeRun();
-            // The verdict is shown, the failed saves are told, nothing counts as saved.
-            QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
-            QCOMPARE(heard.boxes.size(), 16);
+            // The verdict is shown, the failed save is told once, nothing counts as saved.
+            QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"),
+                     QStringLiteral("测试完成，正常（结果未保存！）"));
+            QCOMPARE(heard.boxes.size(), 1);
             QCOMPARE(labelText(&rig.page, "imu_screening_test_total_num"), QStringLiteral("0"));
             QCOMPARE(rig.page.productionRegister().passed(), 0);
         }
         QVERIFY(QDir().rmdir(QStringLiteral("imu_select.db")));
+    }
+
+    // Another program holds the register: the run's end waits for it only
+    // briefly, says once that nothing was stored and stores nothing; the next
+    // run, with the lock gone, stores its verdicts.
+    void lockedRegister_data()
+    {
+        QTest::addColumn<QString>("begin");
+        QTest::newRow("write lock") << QStringLiteral("BEGIN IMMEDIATE");
+        QTest::newRow("exclusive lock") << QStringLiteral("BEGIN EXCLUSIVE");
+    }
+    void lockedRegister()
+    {
+        QFETCH(QString, begin);
+        addRows(QStringLiteral("imu_select.db"), 3, 1);
+        Heard heard;
+        {
+            Rig rig(&heard);
+            SqliteFile::HeldLock lock(QStringLiteral("imu_select.db"), begin);
+            QVERIFY(lock.held());
+            for (int k = 0; k < 24; ++k)
+                rig.second();
+            QElapsedTimer end;
+            end.start();
+            rig.second(); // tick 25: verdicts, sound, register
+            const qint64 took = end.elapsed();
+            QVERIFY(rig.page.run().ended());
+            QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+            QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"),
+                     QStringLiteral("测试完成，正常（结果未保存！）"));
+            QCOMPARE(heard.boxes.size(), 1);
+            QVERIFY2(heard.boxes.first().startsWith(QStringLiteral("提示|数据库被占用或无法写入，本次16个结果均未保存")),
+                     qPrintable(heard.boxes.first()));
+            QCOMPARE(labelText(&rig.page, "imu_screening_test_total_num"), QStringLiteral("0"));
+        }
+        QCOMPARE(rowsOf(QStringLiteral("imu_select.db")).size(), 3);
+        heard.boxes.clear();
+        Rig rig(&heard);
+        rig.wholeRun();
+        QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"), QStringLiteral("测试完成，正常"));
+        QCOMPARE(rowsOf(QStringLiteral("imu_select.db")).size(), 19);
+        QCOMPARE(labelText(&rig.page, "imu_screening_test_succssful_num"), QStringLiteral("19"));
+        QVERIFY(heard.boxes.isEmpty());
     }
 
     void logThatCannotBeMadeIsToldAndTheRunGoesOn()

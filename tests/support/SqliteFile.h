@@ -50,4 +50,38 @@ inline QStringList registerRows(const QString &file, const QString &table)
     return rows;
 }
 
+// Another program's hold on the file: a connection of its own that keeps a
+// transaction open, begun with "BEGIN IMMEDIATE" (a write lock: others may
+// still read) or "BEGIN EXCLUSIVE" (nobody else reads or writes), until it
+// goes.
+class HeldLock
+{
+public:
+    HeldLock(const QString &file, const QString &begin)
+    {
+        static int number = 0;
+        m_name = QStringLiteral("test_sqlite_lock_%1").arg(++number);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(file);
+        m_held = db.open() && QSqlQuery(db).exec(begin);
+    }
+    ~HeldLock()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (m_held)
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    QString m_name;
+    bool m_held = false;
+};
+
 } // namespace SqliteFile
