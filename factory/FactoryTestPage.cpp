@@ -279,12 +279,15 @@ void FactoryTestPage::recordVerdict(uint16_t faults, const std::function<QString
 
 // --------------------------------------------------------------- register
 
-void FactoryTestPage::setUpRegister(const QString &tag, const char *file, const char *table)
+void FactoryTestPage::setUpRegister(const QString &tag, const char *file, const char *table, bool atStart)
 {
     if (!m_register)
         m_register.reset(new ProductionRegister(tag, QString::fromLatin1(file), QString::fromLatin1(table),
                                                 ProductionRegister::Policy::FirstPassStands));
-    m_register->setUp();
+    if (atStart)
+        m_register->setUpAtStart();
+    else
+        m_register->setUp();
 }
 
 void FactoryTestPage::saveResult()

@@ -106,7 +106,8 @@ protected:
     void countVerdict(bool failed);
     void recordVerdict(uint16_t faults, const std::function<QString()> &line);
 
-    void setUpRegister(const QString &tag, const char *file, const char *table);
+    // atStart: while the page is built (a failure joins the start's one notice).
+    void setUpRegister(const QString &tag, const char *file, const char *table, bool atStart = false);
     void saveResult();
     void countResults();
 

@@ -73,7 +73,7 @@ Factory_835_Dlg::Factory_835_Dlg(QWidget *parent)
     fillCaptions();
 
     connect(&tickTimer(), &QTimer::timeout, this, &Factory_835_Dlg::_ackTimeout_835e);
-    create_db_835e();
+    setUpRegister(QStringLiteral("factory_835"), ProductionRegister::kFile835, ProductionRegister::kTable835, true);
     init_auto_resize();
 }
 

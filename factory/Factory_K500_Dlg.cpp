@@ -63,7 +63,7 @@ Factory_K500_Dlg::Factory_K500_Dlg(QWidget *parent)
     putLegendInOneRow(ui->ahrs_k500_tet_plot2);
 
     connect(&tickTimer(), &QTimer::timeout, this, &Factory_K500_Dlg::_ackTimeout);
-    create_db();
+    setUpRegister(QStringLiteral("factory_k500"), ProductionRegister::kFileK500, ProductionRegister::kTableK500, true);
     init_auto_resize();
 }
 

@@ -44,7 +44,7 @@ IMU_Screening_Dlg::IMU_Screening_Dlg(QWidget *parent, ProductionRegister::Presen
                                             QString::fromLatin1(ProductionRegister::kTableScreening),
                                             ProductionRegister::Policy::LastResultStands,
                                             std::move(presenter)));
-    create_db_imu_screeing();
+    m_register->setUpAtStart();
     init_auto_resize();
 }
 

@@ -2,6 +2,7 @@
 
 #include "FactorySound.h"
 #include "Helpers.h"
+#include "RegisterOpenNotice.h"
 
 #include <QDebug>
 #include <QMessageBox>
@@ -56,7 +57,7 @@ bool ProductionRegister::fail(const QString &text)
 {
     m_lastError = text;
     qWarning().noquote() << m_fileName << text;
-    if (m_presenter.messageBox)
+    if (m_presenter.messageBox && !m_quiet)
         m_presenter.messageBox(QStringLiteral("提示"), text);
     return false;
 }
@@ -98,6 +99,16 @@ bool ProductionRegister::ensureOpen()
 bool ProductionRegister::setUp()
 {
     return ensureOpen();
+}
+
+bool ProductionRegister::setUpAtStart()
+{
+    m_quiet = true;
+    const bool open = ensureOpen();
+    m_quiet = false;
+    if (!open)
+        RegisterOpenNotice::add(m_fileName, m_lastError);
+    return open;
 }
 
 QString ProductionRegister::repeatNotice(const QString &stored, bool passed)

@@ -67,6 +67,9 @@ public:
     // Opens the file and creates the table if it is missing. A failure is
     // shown ("提示") and returned; a later save tries to open again.
     bool setUp();
+    // The same at the program's start: a failure is not shown at once but
+    // gathered with the other registers' into one notice.
+    bool setUpAtStart();
     // Records one result of serial number sn and refreshes the totals. Under
     // the first-pass policy a serial number stored as passed is not written
     // again.
@@ -108,6 +111,7 @@ private:
     QString m_table;
     Policy m_policy;
     Presenter m_presenter;
+    bool m_quiet = false;
     QSqlDatabase m_db;
     int m_total = 0;
     int m_passed = 0;

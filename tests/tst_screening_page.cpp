@@ -341,9 +341,17 @@ private slots:
         Heard heard;
         {
             Rig rig(&heard);
-            QVERIFY(!heard.boxes.isEmpty());
-            QVERIFY(heard.boxes.first().startsWith(QStringLiteral("提示|无法建立数据库连接")));
-            heard.boxes.clear();
+            // Built: nothing asked of the operator; the start's one notice names the file.
+            QVERIFY(heard.boxes.isEmpty());
+            QMessageBox *notice = nullptr;
+            QTRY_VERIFY([&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *box = qobject_cast<QMessageBox *>(w))
+                        if (box->isVisible() && box->text().contains(QStringLiteral("imu_select.db")))
+                            notice = box;
+                return notice != nullptr;
+            }());
+            notice->close();
             rig.wholeRun();
             // The verdict is shown, the failed save is told once, nothing counts as saved.
             QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"),
