@@ -22,6 +22,7 @@
 #include "MultiCalib.h"
 #include "NineIMUDlg.h"
 #include "PortChoices.h"
+#include "UpgradeDriver.h"
 #include "UserParamDlg.h"
 #include "WorkerThread.h"
 
@@ -435,6 +436,7 @@ void MainWindow::on_pushButton_connect_clicked()
         rate = 0;
 
     m_analyzeThread = createWorkerThread(portName, rate);
+    UpgradeDriver::of(*m_analyzeThread); // the upgrade page's requests run on this link
     wireWorker(m_analyzeThread);
     m_analyzeThread->thread()->start();
 

@@ -9,7 +9,6 @@
 #include "MessageLayouts.h"
 #include "ParamExchange.h"
 #include "PortLatency.h"
-#include "UpgradeDriver.h"
 
 #include <QDebug>
 #include <QFile>
@@ -302,27 +301,50 @@ void WorkerThread::setPortReadsByEvent(bool on)
 
 // --- firmware upgrade -----------------------------------------------------
 
-void WorkerThread::runUpgradeStep(const std::function<void(UpgradeDriver &)> &step)
+LinkSerialPort *WorkerThread::upgradePort() const
 {
-    if (!m_upgrade)
-        m_upgrade.reset(new UpgradeDriver(this));
+    return portIsOpen() ? serialPort : nullptr;
+}
+
+void WorkerThread::passOnUpgradeRead(const QByteArray &chunk)
+{
+    // Through the live gate: never ahead of a chunk it holds back.
+    emitRaw(LiveFlow::RawIn, chunk);
+    feedReceiver(reinterpret_cast<const uint8_t *>(chunk.constData()), size_t(chunk.size()));
+}
+
+void WorkerThread::attachUpgrade(std::unique_ptr<LinkUpgrade> upgrade)
+{
+    m_upgrade = std::move(upgrade);
+}
+
+void WorkerThread::runUpgradeStep(const std::function<void()> &step)
+{
     // The steps read the port themselves; the decoder's reader stays off
     // meanwhile and is back for whatever follows.
     const bool attached = serialPort
         && disconnect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate);
-    step(*m_upgrade);
+    step();
     if (attached && serialPort)
         connect(serialPort, &QSerialPort::readyRead, this, &WorkerThread::readDate, Qt::UniqueConnection);
 }
 
 void WorkerThread::upload(QString baud, QString filePath)
 {
-    runUpgradeStep([&](UpgradeDriver &d) { d.upload(baud, filePath); });
+    if (!m_upgrade) {
+        qWarning() << "upload: no firmware upgrade attached to the link";
+        return;
+    }
+    runUpgradeStep([&] { m_upgrade->upload(baud, filePath); });
 }
 
 void WorkerThread::set_usb_to_can_baudrate(uint32_t baud)
 {
-    runUpgradeStep([&](UpgradeDriver &d) { d.set_usb_to_can_baudrate(baud); });
+    if (!m_upgrade) {
+        qWarning() << "set_usb_to_can_baudrate: no firmware upgrade attached to the link";
+        return;
+    }
+    runUpgradeStep([&] { m_upgrade->set_usb_to_can_baudrate(baud); });
 }
 
 // --- open, detect, close --------------------------------------------------

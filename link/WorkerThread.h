@@ -4,6 +4,7 @@
 // signals and shared tables, records the raw stream and sends commands.
 #pragma once
 #include "FrameReceiver.h"
+#include "LinkUpgrade.h"
 #include "LiveFlow.h"
 #include "LiveValues.h"
 
@@ -23,7 +24,6 @@ class QTimer;
 class LinkSerialPort;
 class ParamExchange;
 class PortLatency;
-class UpgradeDriver;
 
 class WorkerThread : public QObject
 {
@@ -56,6 +56,18 @@ public:
 
     // Feeds a received chunk to the receiver (what readDate does per byte).
     void feedReceiver(const uint8_t *data, size_t count);
+
+    // Firmware upgrade. The port while it is open, for an upgrade step that
+    // reads it itself; what such a step read goes on as the link's own reads
+    // do (to the raw monitor, through the live gate, and into the receiver).
+    LinkSerialPort *upgradePort() const;
+    void passOnUpgradeRead(const QByteArray &chunk);
+    // The upgrade this link runs (none until one is attached).
+    void attachUpgrade(std::unique_ptr<LinkUpgrade> upgrade);
+    LinkUpgrade *upgrade() const { return m_upgrade.get(); }
+    // Runs one upgrade step (link thread) with the decoder's reader detached
+    // from the port for its duration.
+    void runUpgradeStep(const std::function<void()> &step);
 
     // Live values go through the flow's gate (made in the receiving thread):
     // at most one of each kind on its way, newer ones replacing what waits.
@@ -188,15 +200,8 @@ private:
     GnssInsValues m_heldGnss{};
     QByteArray m_heldRaw[2];
 
-    // Firmware upgrade: the steps live in UpgradeDriver, which polls the port
-    // itself while it runs.
-    friend class UpgradeDriver;
-    std::unique_ptr<UpgradeDriver> m_upgrade;
-
-public:
-    // Runs one upgrade step (link thread) with the decoder's reader detached
-    // from the port for its duration.
-    void runUpgradeStep(const std::function<void(UpgradeDriver &)> &step);
+    // Firmware upgrade: its steps poll the port themselves while they run.
+    std::unique_ptr<LinkUpgrade> m_upgrade;
 };
 
 // Builds a worker for a port and rate (0 = automatic detection) with its own

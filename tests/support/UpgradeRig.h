@@ -111,6 +111,7 @@ struct Link {
     Link(const QString &port, uint32_t baud)
     {
         worker = createWorkerThread(port, baud);
+        UpgradeDriver::of(*worker);
         thread = worker->thread();
         // Queued to the test's thread: the lists are only touched there.
         QObject::connect(worker, &WorkerThread::signal_log, &rec,
@@ -139,7 +140,7 @@ struct Link {
         std::atomic<int> result{INT_MIN};
         WorkerThread *w = worker;
         QMetaObject::invokeMethod(
-            w, [w, f, &result] { w->runUpgradeStep([&](UpgradeDriver &d) { result = f(d); }); },
+            w, [w, f, &result] { w->runUpgradeStep([&] { result = f(UpgradeDriver::of(*w)); }); },
             Qt::QueuedConnection);
         QElapsedTimer t;
         t.start();

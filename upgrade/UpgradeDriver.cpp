@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace {
 const QByteArray kOk = QByteArrayLiteral("OK\r\n");
@@ -48,11 +49,21 @@ int programProgress(uint32_t sent, uint32_t size)
 
 UpgradeDriver::UpgradeDriver(WorkerThread *link) : m_link(link) {}
 
+UpgradeDriver &UpgradeDriver::of(WorkerThread &link)
+{
+    if (auto *driver = dynamic_cast<UpgradeDriver *>(link.upgrade()))
+        return *driver;
+    auto driver = std::make_unique<UpgradeDriver>(&link);
+    UpgradeDriver &attached = *driver;
+    link.attachUpgrade(std::move(driver));
+    return attached;
+}
+
 // ------------------------------------------------------------------ port helpers
 
 LinkSerialPort *UpgradeDriver::port() const
 {
-    return m_link->portIsOpen() ? m_link->serialPort : nullptr;
+    return m_link->upgradePort();
 }
 
 void UpgradeDriver::pause(int ms)
@@ -216,9 +227,7 @@ void UpgradeDriver::readReplyAndDetectBootloader(int timeoutMs)
         LinkSerialPort *p = port();
         const QByteArray chunk = p ? p->readAll() : QByteArray();
         if (!chunk.isEmpty()) {
-            // Through the live gate: never ahead of a chunk it holds back.
-            m_link->emitRaw(LiveFlow::RawIn, chunk);
-            m_link->feedReceiver(reinterpret_cast<const uint8_t *>(chunk.constData()), size_t(chunk.size()));
+            m_link->passOnUpgradeRead(chunk);
             all += chunk;
         }
         // A frame that has begun is read to its end (or to the time-out), so a
@@ -400,7 +409,7 @@ void UpgradeDriver::set_usb_to_can_baudrate(uint32_t baud)
 
 // ------------------------------------------------------------------ driver
 
-int UpgradeDriver::upload(const QString &baudText, const QString &path)
+int UpgradeDriver::uploadImage(const QString &baudText, const QString &path)
 {
     // The page sets the flag before every request and the driver clears it when
     // the request ends: a request that finds it cleared (a second one queued

@@ -1,9 +1,12 @@
 // The firmware upgrade as the device link runs it: reboot into the bootloader,
 // the USB-to-CAN adapter's AT dialogue, the first-generation byte protocol and
-// the second-generation frame protocol. Owned by a WorkerThread and run in its
-// thread; every step blocks that thread and polls the port itself (the port's
-// readyRead is detached from the normal decoder meanwhile).
+// the second-generation frame protocol. Attached to a WorkerThread, which owns
+// it and runs it in its thread; every step blocks that thread and polls the
+// port itself (the port's readyRead is detached from the normal decoder
+// meanwhile).
 #pragma once
+#include "LinkUpgrade.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -12,18 +15,22 @@
 class WorkerThread;
 class LinkSerialPort;
 
-class UpgradeDriver
+class UpgradeDriver : public LinkUpgrade
 {
 public:
     explicit UpgradeDriver(WorkerThread *link);
 
+    // The link's upgrade: the one attached to it, attached now if it has none.
+    static UpgradeDriver &of(WorkerThread &link);
+
     // Slots of the link, run by WorkerThread::upload and ::set_usb_to_can_baudrate.
-    int upload(const QString &baudText, const QString &path);
-    void set_usb_to_can_baudrate(uint32_t baud);
+    void upload(const QString &baudText, const QString &path) override { uploadImage(baudText, path); }
+    int uploadImage(const QString &baudText, const QString &path);
+    void set_usb_to_can_baudrate(uint32_t baud) override;
     void reboot_imu();
 
     // Called for every good frame before it is decoded.
-    void bootloaderReply(uint16_t id, const uint8_t *payload, size_t length);
+    void bootloaderReply(uint16_t id, const uint8_t *payload, size_t length) override;
 
     // Second generation.
     int upload_k500(const QString &baudText, const QString &path);
