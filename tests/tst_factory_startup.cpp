@@ -48,6 +48,7 @@ private slots:
             QVERIFY2(notice->text().contains(f), qPrintable(notice->text()));
         QVERIFY2(notice->text().contains(QDir::toNativeSeparators(work.path())), qPrintable(notice->text()));
         notice->close();
+        QTest::qWait(20); // its deletion
     }
 };
 

@@ -352,6 +352,7 @@ private slots:
                 return notice != nullptr;
             }());
             notice->close();
+            QTest::qWait(20); // its deletion
             rig.wholeRun();
             // The verdict is shown, the failed save is told once, nothing counts as saved.
             QCOMPARE(labelText(&rig.page, "label_imu_screening_status_auto_16"),
