@@ -198,8 +198,10 @@ bool ProductionRegister::rollBack(const QString &text)
 ProductionRegister::SaveOutcome ProductionRegister::saveAll(const QVector<Result> &results)
 {
     SaveOutcome out;
-    if (results.isEmpty())
+    if (results.isEmpty()) {
+        out.saved = true; // nothing to store
         return out;
+    }
     if (!ensureOpen()) {
         out.error = m_lastError;
         return out;

@@ -345,6 +345,9 @@ private slots:
         QCOMPARE(f.reg.total(), 3);
         QCOMPARE(f.reg.passed(), 2);
         QCOMPARE(f.heard.boxes.size(), 1);
+        // A run without a present module has nothing to store, and nothing failed.
+        QVERIFY(f.reg.saveAll({}).saved);
+        QCOMPARE(f.heard.boxes.size(), 1);
     }
 
     void failingCreateIsReported()
