@@ -87,6 +87,7 @@ public:
     bool isAdminMode() const { return adminMode; }
     FrmShowLog *logWindowWidget() const { return logWindow.get(); }
     WorkerThread_ftp *ftpWorker() const { return worker_ftp; }
+    QTimer *ftpTimer() const { return m_ftpTimer; }
     uint8_t manualDcOutput() const { return manualDcOutputOn; }
     // The day the log upload's walk takes as today (the calendar's when unset).
     void setFtpTodaySource(std::function<QDate()> today) { m_ftpToday = std::move(today); }

@@ -283,7 +283,7 @@ void MultiCalib::enterAdminMode()
 
 bool MultiCalib::turntableLinkForManual()
 {
-    if (turnTableConnectedFlag.load() != 0 && worker_turn_table)
+    if (turnTableConnectedFlag.load() != 0)
         return true;
     showWarningOk(QStringLiteral("转台串口没有打开，手动命令未发送"));
     return false;

@@ -2,6 +2,7 @@
 // rules on a fixture tree, the files the server receives, the folders it
 // makes, the local "_upload" renames, and the failures: a refused login, an
 // empty gate folder, a server that refuses writes, one that stalls.
+#include "DebugLineCatcher.h"
 #include "DebugLineFeed.h"
 #include "FtpClient.h"
 #include "FtpConfig.h"
@@ -270,7 +271,7 @@ private slots:
         QDir().mkpath(local.filePath(QStringLiteral("outside/2026_0101")));
         QVERIFY(writeFile(local.filePath(QStringLiteral("outside/2026_0101/T6.txt")), text));
 
-        const int linesBefore = DebugLineFeed::instance()->lines().size();
+        DebugLineCatcher catcher;
         const UploadRun run = upload(configFor(server, log));
         QVERIFY(run.finished);
         QVERIFY(run.loggedIn);
@@ -314,7 +315,7 @@ private slots:
         expectedLocal.sort();
         QCOMPARE(filesBelow(log), expectedLocal);
 
-        const QStringList lines = DebugLineFeed::instance()->lines().mid(linesBefore);
+        const QStringList lines = catcher.lines();
         int mkdirs = 0;
         for (const QString &l : lines) {
             QVERIFY2(!l.contains(kPassword), qPrintable(l));
@@ -355,11 +356,11 @@ private slots:
         QTemporaryDir local;
         const QString log = local.filePath(QStringLiteral("log"));
         QVERIFY(writeFile(log + "/log_TurnTable/2026_0101/T1.txt", "x"));
-        const int before = DebugLineFeed::instance()->lines().size();
+        DebugLineCatcher catcher;
         const UploadRun run = upload(configFor(server, log, QStringLiteral("wrong-password")));
         QVERIFY(run.finished);
         QVERIFY(!run.loggedIn);
-        const QStringList lines = DebugLineFeed::instance()->lines().mid(before);
+        const QStringList lines = catcher.lines();
         QVERIFY(!lines.filter(QStringLiteral("FTP login failed")).isEmpty());
         for (const QString &l : lines)
             QVERIFY(!l.contains(QStringLiteral("wrong-password")));
@@ -410,15 +411,15 @@ private slots:
         // one: 60 s without progress end the put after 6 s.
         QElapsedTimer real;
         real.start();
-        const int before = DebugLineFeed::instance()->lines().size();
+        DebugLineCatcher catcher;
         const UploadRun run = upload(
             configFor(server, log), [real] { return int64_t(real.elapsed()) * 10; }, 60000, 90000);
         bool someBytes = false;
-        for (const QString &l : DebugLineFeed::instance()->lines().mid(before))
+        for (const QString &l : catcher.lines())
             if (l.contains(QStringLiteral("uploading bytes:")) && !l.contains(QStringLiteral("bytes: 0 ")))
                 someBytes = true;
         QVERIFY(someBytes); // it stopped after its first bytes
-        QVERIFY(!DebugLineFeed::instance()->lines().mid(before).filter(QStringLiteral("no progress for 60 s")).isEmpty());
+        QVERIFY(!catcher.containing(QStringLiteral("no progress for 60 s")).isEmpty());
         QVERIFY(run.finished);
         QCOMPARE(run.sent, 0);
         QCOMPARE(run.failed, 1);
