@@ -425,6 +425,34 @@ private slots:
         QCOMPARE(run.failed, 1);
         QCOMPARE(filesBelow(log), QStringList{"log_TurnTable/2026_0101/T1.dat"});
     }
+
+    // A teardown during a stalled put ends the worker's thread promptly; the
+    // file keeps its name.
+    void teardownEndsAnUpload()
+    {
+        SimFtpServer server(SimFtpServer::Stall, kUser, kPassword);
+        QVERIFY(server.start());
+        allowUpload(server);
+        QTemporaryDir local;
+        const QString log = local.filePath(QStringLiteral("log"));
+        QVERIFY(writeFile(log + "/log_TurnTable/2026_0101/T1.dat", QByteArray(32 * 1024 * 1024, 's')));
+        DebugLineCatcher catcher;
+        WorkerThread_ftp *w = createFtpWorker(configFor(server, log), [](WorkerThread_ftp *worker) {
+            worker->setTodaySource([] { return kToday; });
+        });
+        QPointer<QThread> thread = w->thread();
+        QTRY_VERIFY_WITH_TIMEOUT(!catcher.containing(QStringLiteral("upload log_TurnTable/2026_0101/T1.dat")).isEmpty(),
+                                 30000);
+        QTest::qWait(300);
+        QElapsedTimer clock;
+        clock.start();
+        thread->requestInterruption();
+        emit w->deleteObjAndNewNext();
+        QVERIFY(thread->wait(10000));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(filesBelow(log), QStringList{"log_TurnTable/2026_0101/T1.dat"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFtp)
