@@ -123,8 +123,10 @@ signals:
     void signal_closePort_Worker_net();
     void signal_closePort_hothouse();
     void signal_closePort_dc_power();
-    // The chamber's, the replay's and the FTP links' part of the page: nothing
-    // emits or hears these until those links are built.
+    // The chamber's and the replay's part of the page: nothing emits or hears
+    // these until those links are built. deleteObjAndNewNext_Worker_ftp ends
+    // the log upload's worker (init_ftp, teardown); signalTranspondLog feeds
+    // the log window.
     void hothouse_generate_start_stop_cmd(uint8_t cmd);
     void hothouse_cmd_set_slope(uint8_t slope_value);
     void hothouse_cmd_read_slope();
