@@ -8,8 +8,17 @@
 #include <deque>
 
 namespace {
-QMutex g_mutex;
-std::deque<QString> g_lines; // guarded by g_mutex
+// Made once and never destroyed: a line written while the program's statics
+// are torn down still finds them.
+struct Kept {
+    QMutex mutex;
+    std::deque<QString> lines; // guarded by mutex
+};
+Kept &kept()
+{
+    static Kept *k = new Kept;
+    return *k;
+}
 QtMessageHandler g_previous = nullptr;
 std::atomic<bool> g_installed{false};
 // A receiver that writes a debug line while a line is announced would come back
@@ -38,6 +47,7 @@ DebugLineFeed *DebugLineFeed::instance()
 void DebugLineFeed::install()
 {
     instance();
+    kept();
     if (g_installed.exchange(true))
         return;
     g_previous = qInstallMessageHandler(debugLineFeedHandler);
@@ -45,10 +55,11 @@ void DebugLineFeed::install()
 
 QStringList DebugLineFeed::lines() const
 {
-    QMutexLocker lock(&g_mutex);
+    Kept &k = kept();
+    QMutexLocker lock(&k.mutex);
     QStringList out;
-    out.reserve(int(g_lines.size()));
-    for (const QString &l : g_lines)
+    out.reserve(int(k.lines.size()));
+    for (const QString &l : k.lines)
         out << l;
     return out;
 }
@@ -56,10 +67,11 @@ QStringList DebugLineFeed::lines() const
 void DebugLineFeed::add(const QString &line)
 {
     {
-        QMutexLocker lock(&g_mutex);
-        g_lines.push_back(line);
-        while (g_lines.size() > size_t(kKeptLines))
-            g_lines.pop_front();
+        Kept &k = kept();
+        QMutexLocker lock(&k.mutex);
+        k.lines.push_back(line);
+        while (k.lines.size() > size_t(kKeptLines))
+            k.lines.pop_front();
     }
     emit lineAdded(line);
 }
