@@ -18,6 +18,7 @@
 #include "StationWindowRig.h"
 #include "TurnTableTicker.h"
 #include "WindowRig.h"
+#include "WorkingFolder.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +35,7 @@ class TestStationConfigWindow : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_identity;
+    WorkingFolder m_work; // the registers and the turntable log land here
 
 private slots:
     void initTestCase()
@@ -42,6 +44,7 @@ private slots:
         registerLinkMetaTypes();
         DebugLineFeed::install();
         latencySetting = 0;
+        QVERIFY(m_work.enter());
         QVERIFY(m_identity.isValid());
         QDir().mkpath(m_identity.filePath(QStringLiteral("etc")));
         QFile id(m_identity.filePath(QStringLiteral("etc/machine-id")));
