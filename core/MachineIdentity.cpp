@@ -157,3 +157,8 @@ QString getBaseboardUuid()
 {
     return readAttribute(QStringLiteral("sys/class/dmi/id/product_uuid"), QStringLiteral("uuid"));
 }
+
+QString getMachineId()
+{
+    return readAttribute(QStringLiteral("etc/machine-id"), QString());
+}

@@ -17,6 +17,9 @@ QString getCpuProcessorId();
 QString getBiosSerialNumber();
 // product_uuid.
 QString getBaseboardUuid();
+// etc/machine-id: stands for the board UUID where that is unreadable (a user
+// who is not root), so that two machines never share one name.
+QString getMachineId();
 
 // Folder standing for "/" when the files above are read; tests point it at a
 // fake tree. An empty root restores "/".

@@ -5,7 +5,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 RUN_PACKAGES="build-essential cmake ninja-build qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
  libqt5sql5-sqlite qtmultimedia5-dev libqcustomplot-dev libssl-dev libcurl4-openssl-dev zlib1g-dev
  libmodbus-dev fonts-noto-cjk"
-TEST_PACKAGES="$RUN_PACKAGES clang libclang-rt-14-dev xvfb xauth"
+TEST_PACKAGES="$RUN_PACKAGES clang libclang-rt-14-dev xvfb xauth python3-pyftpdlib"
 
 ensure_packages() {
     local missing=()

@@ -2,6 +2,7 @@
 #include "ui_MultiCalib.h"
 
 #include "AppSettings.h"
+#include "FrmShowLog.h"
 #include "LayoutScaler.h"
 #include "Settings.h"
 #include "StandInLink.h"
@@ -9,6 +10,7 @@
 #include "StationState.h"
 #include "StationWorkerLifecycle.h"
 #include "TableView.h"
+#include "WorkerThread_ftp.h"
 #include "WorkerThread_Multi.h"
 #include "WorkerThread_turn_table.h"
 #include "multi_calib_cmd.h"
@@ -57,18 +59,7 @@ MultiCalib::MultiCalib(QWidget *parent)
     init_calib_multi_plot();
     init_dc_power_Widget();
 
-    m_scaler = std::make_unique<LayoutScaler>(this, float(kDesignWidth), float(kDesignHeight));
-    m_scaler->setMode(7);
-    m_scaler->addContainer(ui->tabWidget_top);
-    m_scaler->addContainer(ui->tabWidget_bottom);
-    for (QCustomPlot *plot : stationPlots)
-        m_scaler->addContainer(plot);
-    m_scaler->addContainer(ui->tableWidget_calib_multi_total);
-    for (QTableWidget *t : boardTables)
-        m_scaler->addContainer(t);
-    m_scaler->addContainer(m_shieldGrid);
-    m_scaler->addContainer(ui->horizontalSlider_Percentage);
-    m_scaler->record();
+    init_auto_resize();
 
     for (QComboBox *c : allPortCombos())
         setViewAndItemDelegate(c);
@@ -100,6 +91,7 @@ MultiCalib::MultiCalib(QWidget *parent)
         ui->comboBox_TurnTableType->setCurrentIndex(pageTurnTableType);
 
     setUpTurntableSide();
+    setUpPageSet();
 }
 
 MultiCalib::~MultiCalib()
@@ -150,6 +142,7 @@ void MultiCalib::tearDownAll()
                                                 worker_hothouse);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power,
                                                 worker_dc_power);
+    threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_ftp, worker_ftp);
     for (const QPointer<QThread> &t : threads)
         StationWorkerLifecycle::waitFinished(t, 5000);
 }

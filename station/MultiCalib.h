@@ -10,6 +10,10 @@
 //   MultiCalib_results.cpp  board tables, totals, status summary, record label
 //   MultiCalib_plots.cpp    plot set-up and feed
 //   MultiCalib_labels.cpp   the workers' labels
+//   MultiCalib_turntable.cpp turntable worker, command page, run ends
+//   MultiCalib_config.cpp   page set, administrator mode, manual turntable and
+//                           supply controls, turntable type, log window,
+//                           scaler, replay button styles, log upload start
 #pragma once
 #include "BoardJudgement.h"
 #include "DcPowerLog.h"
@@ -18,6 +22,7 @@
 #include "TotalsSummary.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -29,6 +34,7 @@
 namespace Ui {
 class MultiCalib;
 }
+class FrmShowLog;
 class QComboBox;
 class QCustomPlot;
 class QTableWidget;
@@ -38,6 +44,7 @@ class Settings;
 class StandInLink;
 class TableView;
 class WorkerThread_Multi;
+class WorkerThread_ftp;
 class WorkerThread_turn_table;
 class multi_calib_cmd;
 
@@ -48,6 +55,7 @@ public:
     static constexpr int kDesignWidth = 1131;
     static constexpr int kDesignHeight = 711;
     static constexpr int kBoardLinks = 15;
+    enum class AddTableWidgetType { Top = 1, Bottom = 2 };
 
     explicit MultiCalib(QWidget *parent = nullptr);
     ~MultiCalib() override;
@@ -76,6 +84,13 @@ public:
     // The totals table's summary layout: shown once a run end set the expected
     // flag, until the operator picks a quantity.
     void showSummaryLayout();
+    bool isAdminMode() const { return adminMode; }
+    FrmShowLog *logWindowWidget() const { return logWindow.get(); }
+    WorkerThread_ftp *ftpWorker() const { return worker_ftp; }
+    QTimer *ftpTimer() const { return m_ftpTimer; }
+    uint8_t manualDcOutput() const { return manualDcOutputOn; }
+    // The day the log upload's walk takes as today (the calendar's when unset).
+    void setFtpTodaySource(std::function<QDate()> today) { m_ftpToday = std::move(today); }
 
 signals:
     void signal_turn_table_reset_rotated_times();
@@ -108,8 +123,10 @@ signals:
     void signal_closePort_Worker_net();
     void signal_closePort_hothouse();
     void signal_closePort_dc_power();
-    // The chamber's, the replay's and the FTP links' part of the page: nothing
-    // emits or hears these until those links are built.
+    // The chamber's and the replay's part of the page: nothing emits or hears
+    // these until those links are built. deleteObjAndNewNext_Worker_ftp ends
+    // the log upload's worker (init_ftp, teardown); signalTranspondLog feeds
+    // the log window.
     void hothouse_generate_start_stop_cmd(uint8_t cmd);
     void hothouse_cmd_set_slope(uint8_t slope_value);
     void hothouse_cmd_read_slope();
@@ -120,6 +137,8 @@ signals:
     void deleteObjAndNewNext_Worker_ftp();
     void signal_closePort_Worker_Replay();
     void signalTranspondLog(QString text);
+    // The log upload's end: files sent and files that failed.
+    void ftpUploadFinished(int sent, int failed);
     void signal_SliderValueChanged();
     void signal_readFileAgain();
 
@@ -177,6 +196,36 @@ public slots:
     bool addWorkOrderDetailsDalig();
     void uploadResultToMes(uint8_t kind);
 
+    // Page set, administrator mode, manual controls, log window (MultiCalib_config.cpp)
+    void initTableWidgetFormConfig();
+    void on_pushButton_remove_tableWidget_top_clicked();
+    void on_pushButton_add_tableWidget_top_clicked();
+    void addItemToTableWidgetTop(QString addTabName);
+    void addItemToTableWidgetBottom(QString addTabName);
+    int calcInsertIndex(QString insertTabName, AddTableWidgetType type);
+    void calcBeforeTabTopCount(int &beforeCount, QString insertTabName);
+    void calcBeforeTabBottomCount(int &beforeCount, QString insertTabName);
+    QString getCurTableWidgetName(int index);
+    void removeConfigPage();
+    void on_comboBox_neihuan_manual_currentIndexChanged(int index);
+    void on_comboBox_waihuan_manual_currentIndexChanged(int index);
+    void on_pushButton_neihuan_control_manual_clicked();
+    void on_pushButton_neihuan_control_stop_manual_clicked();
+    void on_pushButton_waihuan_control_manual_clicked();
+    void on_pushButton_waihuan_control_stop_manual_clicked();
+    void on_pushButton_neihuan_enable_advanced_clicked();
+    void on_pushButton_waihuan_enable_advanced_clicked();
+    void on_pushButton_neihuan_unEnable_advanced_clicked();
+    void on_pushButton_waihuan_unEnable_advanced_clicked();
+    void on_pushButton_dc_power_supply_ON_OFF_clicked();
+    void on_comboBox_TurnTableType_currentIndexChanged(int index);
+    void on_pushButton_ShowLog_clicked();
+    void onSignalSendMsg(QString msg);
+    void init_auto_resize();
+    void setBtnStyleSheet(int index);
+    void init_ftp();
+    bool check_mother_board_sn_unique();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -209,6 +258,14 @@ private:
     void appendStatusLine(const QString &text);
     void relayDcCommand(uint16_t code);
     void turntableRunEnd();
+    // Page set and manual controls
+    void setUpPageSet();
+    QWidget *removablePage(int position) const;
+    void enterAdminMode();
+    bool turntableLinkForManual();
+    void manualRingRun(bool inner);
+    void manualRingStop(bool inner);
+    void manualEnable(uint8_t code);
 
     Ui::MultiCalib *ui;
     Settings *m_settings = nullptr;
@@ -240,6 +297,14 @@ private:
     uint32_t turntableReports = 0;  // turntable statuses received
     bool turntableEnableWarningOpen = false;
     MesReportStandIn m_mes;
+
+    // Page set, administrator mode, log window, log upload
+    bool adminMode = false;          // set by the administrator's login, never cleared
+    uint8_t manualDcOutputOn = 0;    // the output the manual DC switch set last
+    std::unique_ptr<FrmShowLog> logWindow;
+    WorkerThread_ftp *worker_ftp = nullptr;
+    QTimer *m_ftpTimer = nullptr;
+    std::function<QDate()> m_ftpToday;
 
     // Results
     std::array<ShieldRow, 16> shieldMask{};

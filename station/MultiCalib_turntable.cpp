@@ -63,14 +63,6 @@ void MultiCalib::setUpTurntableSide()
     page->setDcLinkSource([] { return dcPowerConnectedFlag.load() != 0; });
 }
 
-// Until the administrator's login exists, "管理员设置" opens the station settings
-// directly: the operator sets the dwell times and the supply model there.
-void MultiCalib::on_pushButton_show_setting_page_clicked()
-{
-    m_settings->show();
-    m_settings->raise();
-}
-
 void MultiCalib::on_pushButton_show_cmd_page_clicked()
 {
     m_cmdPage->show();

@@ -1,7 +1,10 @@
 // The station page's part of a turntable run: the step labels turned into
 // broadcasts, the run ends, the turntable status display and the one-click
 // run, on a page of its own (no links).
+#include "AdminPassword.h"
+#include "AppSettings.h"
 #include "BoxAnswerer.h"
+#include "InputAnswerer.h"
 #include "MultiCalib.h"
 #include "RunEndSound.h"
 #include "Settings.h"
@@ -157,10 +160,19 @@ private slots:
         QCOMPARE(page.lastCommonCode(), uint8_t(2));
     }
 
+    // "管理员设置" asks the administrator password and then opens the settings.
     void settingsAndCommandPageOpen()
     {
         MultiCalib page;
-        page.findChild<QPushButton *>(QStringLiteral("pushButton_show_setting_page"))->click();
+        QVERIFY(AdminPassword::store(QStringLiteral("246810")));
+        {
+            InputAnswerer password(QStringLiteral("246810"));
+            BoxAnswerer ok(QMessageBox::Ok);
+            page.findChild<QPushButton *>(QStringLiteral("pushButton_show_setting_page"))->click();
+            QCOMPARE(ok.texts, QStringList{QStringLiteral("进入管理员模式")});
+        }
+        appSettings()->remove(QLatin1String(AdminPassword::SettingsKey));
+        QVERIFY(page.isAdminMode());
         QVERIFY(page.settingsDialog()->isVisible());
         page.findChild<QPushButton *>(QStringLiteral("pushButton_show_cmd_page"))->click();
         QVERIFY(page.commandPage()->isVisible());

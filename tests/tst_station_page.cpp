@@ -148,8 +148,9 @@ void TestStationPage::formAtStart()
     QStringList topTitles;
     for (int i = 0; i < top->count(); ++i)
         topTitles << top->tabText(i);
+    // The IMU page starts hidden, "配置" shows in administrator mode only.
     QCOMPARE(topTitles, (QStringList{"标定统计", "带转台温箱-自动", "温箱自动", "温箱手动", "转台手动", "转台自动",
-                                     "电源控制", "配置"})); // the IMU page starts hidden
+                                     "电源控制"}));
     QCOMPARE(top->currentIndex(), 0);
     QCOMPARE(bottom->count(), 19);
     QCOMPARE(bottom->currentWidget(), child<QWidget>(&page, "tab_11"));
@@ -598,7 +599,7 @@ void TestStationPage::imuPageFollowsTheSetting()
     now += 0.5;
     page.display_calib_multi();
     QCOMPARE(top->indexOf(imu), -1);
-    QCOMPARE(top->count(), 7);
+    QCOMPARE(top->count(), 6);
 }
 
 void TestStationPage::plotsKeepOnlyTheirWindow()
