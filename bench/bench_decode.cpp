@@ -1,6 +1,6 @@
 // Throughput of the recording decoder, printed as figures:
-//  - a plain copy of each recording to another file (1 MiB reads and writes),
-//    timed before and after the decodes in the same run
+//  - a plain copy of each recording to a new file (1 MiB reads and writes),
+//    timed before and after the decodes in the same run (median of five)
 //  - a plain read-and-CRC pass over each recording (1 MiB reads, crc32Update)
 //  - the decoder with its output formatting off (frames found and checked only)
 //  - the full decode into a text file, on every core and on one thread, and
@@ -330,16 +330,21 @@ int main(int argc, char **argv)
         ok = check(parse.crcErrors == 0, "CRC errors without formatting") && ok;
         ok = check(!QFile::exists(dst), "no text without formatting") && ok;
         const QString copy = dir.filePath(QStringLiteral("copy%1.dat").arg(c.type));
-        const double copyBefore = copyFile(src, copy);
+        // The copy's speed varies with the page cache from one run to the next:
+        // the median of two copies before the decodes and three after.
+        std::vector<double> copies{copyFile(src, copy), copyFile(src, copy)};
         const DecodeRun full = decode(src, dst, c.type, true, bytes);
-        const double copyAfter = copyFile(src, copy);
+        for (int k = 0; k < 3; ++k)
+            copies.push_back(copyFile(src, copy));
         const QString one = dir.filePath(QStringLiteral("one%1.txt").arg(c.type));
         const DecodeRun single = decode(src, one, c.type, true, bytes, 1);
-        ok = check(copyBefore > 0 && copyAfter > 0, "plain copy") && ok;
-        const double copyMbps = std::max(copyBefore, copyAfter);
+        std::vector<double> sorted = copies;
+        std::sort(sorted.begin(), sorted.end());
+        ok = check(sorted.front() > 0, "plain copy") && ok;
+        const double copyMbps = sorted[sorted.size() / 2];
         const double copyNs = double(bytes) / 1e6 / copyMbps * 1e9;
-        std::printf("  plain copy               %8.1f MB/s  (before the decodes %.1f, after %.1f)\n", copyMbps,
-                    copyBefore, copyAfter);
+        std::printf("  plain copy               %8.1f MB/s  (median; before the decodes %.0f %.0f, after %.0f %.0f %.0f)\n",
+                    copyMbps, copies[0], copies[1], copies[2], copies[3], copies[4]);
         std::printf("  full decode to text      %8.1f MB/s  (%.1f MiB of text), %u frames, %d threads\n", full.mbps,
                     double(full.out) / 1048576.0, full.good, QThread::idealThreadCount());
         std::printf("  full decode, one thread  %8.1f MB/s\n", single.mbps);
