@@ -160,7 +160,7 @@ int main(int argc, char **argv)
     // The receiver checks every frame's CRC and copies its payload: at 0.8 of
     // a bare CRC over the same bytes or more it costs little beyond the CRC.
     const double ratio = double(zNs) / double(rxNs);
-    std::printf("receiver / zlib crc32:        %8.2f  (goal 0.80 or more: %s)\n", ratio,
+    std::printf("receiver / zlib crc32:        %8.3f  (goal 0.8 or more: %s)\n", ratio,
                 ratio >= 0.8 ? "met" : "NOT MET");
     std::printf("receiver alone (byte pushes): %8.0f MB/s  (%llu good)\n", mbPerSec(n, rxByteNs),
                 (unsigned long long)goodBytewise);
@@ -238,8 +238,18 @@ int main(int argc, char **argv)
         wait.start();
         while (!opened && wait.elapsed() < 5000)
             app.processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(400); // identity requests and answers pass before recording
-        app.processEvents();
+        // The identity requests and their answers pass before recording: the
+        // line is quiet for half a second and every byte read is counted.
+        QElapsedTimer quiet;
+        quiet.start();
+        uint64_t seen = received;
+        while (wait.elapsed() < 20000 && (quiet.elapsed() < 500 || wait.elapsed() < 400)) {
+            app.processEvents(QEventLoop::AllEvents, 20);
+            if (received != seen) {
+                seen = received;
+                quiet.restart();
+            }
+        }
         const QString path = dir.filePath(QStringLiteral("bench.dat"));
         recordingActive = 1;
         QMetaObject::invokeMethod(worker, [&] { worker->do_file_recording(path, 1, 0, 0); },
@@ -257,7 +267,11 @@ int main(int argc, char **argv)
         recordingActive = 0;
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        const bool same = f.readAll() == block;
+        const QByteArray recorded = f.readAll();
+        const bool same = recorded == block;
+        if (!same)
+            std::printf("recording: %lld bytes in the file, %lld sent\n", (long long)recorded.size(),
+                        (long long)block.size());
         check(received - before >= n, "recording: the link did not read every byte sent");
         std::printf("recording 64 MiB through the port: %.0f MB/s, \".dat\" %s the bytes received\n",
                     mbPerSec(n, recNs), same ? "equals" : "DIFFERS FROM");

@@ -41,10 +41,6 @@ struct Crc8Table {
 
 constexpr Crc8Table kCrc8{};
 
-} // namespace
-
-namespace {
-
 inline uint32_t le32(const uint8_t *p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
