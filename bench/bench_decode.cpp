@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -102,7 +103,10 @@ double readAndCrc(const QString &path, uint64_t &bytes)
     return mbps(bytes, ns);
 }
 
-// A plain copy of the file, in MB/s of input; 0 when it fails.
+// A plain copy of the file to a new one, in MB/s of input; 0 when it fails.
+// The copy is kept until every run is timed: a file removed just before
+// would hand its freed pages to the next copy, which the decode's new text
+// never finds.
 double copyFile(const QString &from, const QString &to)
 {
     QFile in(from), out(to);
@@ -110,6 +114,7 @@ double copyFile(const QString &from, const QString &to)
         return 0;
     std::vector<char> block(1 << 20);
     uint64_t bytes = 0;
+    ::sync(); // no earlier run's writes left to slow this one
     QElapsedTimer timer;
     timer.start();
     for (;;) {
@@ -121,9 +126,7 @@ double copyFile(const QString &from, const QString &to)
         bytes += uint64_t(n);
     }
     out.close();
-    const qint64 ns = timer.nsecsElapsed();
-    QFile::remove(to);
-    return mbps(bytes, ns);
+    return mbps(bytes, timer.nsecsElapsed());
 }
 
 // Every 4-byte float of every frame's payload (from offset 4, as
@@ -199,6 +202,7 @@ DecodeRun decode(const QString &source, const QString &target, uint16_t type, bo
     RecordingDecoder d;
     d.setFormatting(formatting);
     d.setThreads(threads);
+    ::sync();
     QElapsedTimer timer;
     timer.start();
     DecodeRun r;
@@ -329,13 +333,15 @@ int main(int argc, char **argv)
         ok = check(parse.good == frames, "good frames without formatting") && ok;
         ok = check(parse.crcErrors == 0, "CRC errors without formatting") && ok;
         ok = check(!QFile::exists(dst), "no text without formatting") && ok;
-        const QString copy = dir.filePath(QStringLiteral("copy%1.dat").arg(c.type));
+        auto copy = [&](int k) { return dir.filePath(QStringLiteral("copy%1-%2.dat").arg(c.type).arg(k)); };
         // The copy's speed varies with the page cache from one run to the next:
         // the median of two copies before the decodes and three after.
-        std::vector<double> copies{copyFile(src, copy), copyFile(src, copy)};
+        std::vector<double> copies{copyFile(src, copy(0)), copyFile(src, copy(1))};
         const DecodeRun full = decode(src, dst, c.type, true, bytes);
-        for (int k = 0; k < 3; ++k)
-            copies.push_back(copyFile(src, copy));
+        for (int k = 2; k < 5; ++k)
+            copies.push_back(copyFile(src, copy(k)));
+        for (int k = 0; k < 5; ++k)
+            QFile::remove(copy(k));
         const QString one = dir.filePath(QStringLiteral("one%1.txt").arg(c.type));
         const DecodeRun single = decode(src, one, c.type, true, bytes, 1);
         std::vector<double> sorted = copies;
