@@ -1,16 +1,21 @@
-// Throughput of the recording decoder, printed as figures (not a test):
+// Throughput of the recording decoder, printed as figures:
+//  - a plain copy of each recording to a new file (1 MiB reads and writes),
+//    timed before and after the decodes in the same run (median of five)
 //  - a plain read-and-CRC pass over each recording (1 MiB reads, crc32Update)
 //  - the decoder with its output formatting off (frames found and checked only)
-//  - the full decode into a text file,
+//  - the full decode into a text file, on every core and on one thread, and
+//    the time of the full decode as a multiple of the copy's (goal: 3 or less),
 // for a 256 MiB recording of message 2 frames under decode type 0 and one of
-// 46772 board frames under type 4, all in MB/s of input. Every result is
-// checked, and a wrong one makes the program exit with 1: the outcome of each
-// run, its good-frame and CRC-error counts against the frames written, the
-// number of text lines and bytes, the first 200000 rows of the type 0 text
-// against C's printf formatting, and the first rows of the type 4 text field
-// by field count and by their time and index values.
+// 46772 board frames under type 4, in MB/s of input. Every result is checked,
+// and a wrong one makes the program exit with 1: the outcome of each run, its
+// good-frame and CRC-error counts against the frames written, the number of
+// text lines and bytes, the whole text of the parallel decode against the
+// one-thread decode, every float of the recording formatted as C's printf
+// "%g" formats it, every row of the type 0 text against printf, and the first
+// rows of the type 4 text field by field count and by their time and index.
 #include "Crc.h"
 #include "FrameCodec.h"
+#include "DecodeOutputFormat.h"
 #include "RecordingDecoder.h"
 
 #include <QCoreApplication>
@@ -18,11 +23,15 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,22 +103,112 @@ double readAndCrc(const QString &path, uint64_t &bytes)
     return mbps(bytes, ns);
 }
 
+// A plain copy of the file to a new one, in MB/s of input; 0 when it fails.
+// The copy is kept until every run is timed: a file removed just before
+// would hand its freed pages to the next copy, which the decode's new text
+// never finds.
+double copyFile(const QString &from, const QString &to)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    std::vector<char> block(1 << 20);
+    uint64_t bytes = 0;
+    ::sync(); // no earlier run's writes left to slow this one
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const qint64 n = in.read(block.data(), qint64(block.size()));
+        if (n <= 0)
+            break;
+        if (out.write(block.data(), n) != n)
+            return 0;
+        bytes += uint64_t(n);
+    }
+    out.close();
+    return mbps(bytes, timer.nsecsElapsed());
+}
+
+// Every 4-byte float of every frame's payload (from offset 4, as
+// writeRecording fills them) through the decoder's formatting and through
+// printf("%g"), on every core. Returns how many differ; counts the floats.
+uint64_t floatsUnlikePrintf(const QString &source, uint16_t payloadLength, uint64_t &floats)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return ~uint64_t(0);
+    const QByteArray all = in.readAll();
+    const size_t frameSize = payloadLength + FrameCodec::kOverhead;
+    const size_t frames = size_t(all.size()) / frameSize;
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<uint64_t> wrong{0}, seen{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            uint64_t w = 0, n = 0;
+            std::string ours;
+            char ref[64];
+            for (size_t f = t; f < frames; f += threads) {
+                const char *p = all.constData() + f * frameSize + 6;
+                for (size_t off = 4; off + 4 <= payloadLength; off += 4) {
+                    float v;
+                    std::memcpy(&v, p + off, 4);
+                    ours.clear();
+                    DecodeOutputFormat::appendFloat(ours, v);
+                    const int len = std::snprintf(ref, sizeof ref, "%g", double(v));
+                    if (ours.size() != size_t(len) || std::memcmp(ours.data(), ref, size_t(len)) != 0) {
+                        if (w == 0)
+                            std::printf("  float %a: %s, printf %s\n", double(v), ours.c_str(), ref);
+                        ++w;
+                    }
+                    ++n;
+                }
+            }
+            wrong += w;
+            seen += n;
+        });
+    for (std::thread &t : pool)
+        t.join();
+    floats = seen;
+    return wrong;
+}
+
+// Byte for byte.
+bool sameFiles(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    for (;;) {
+        const QByteArray x = fa.read(1 << 20), y = fb.read(1 << 20);
+        if (x != y)
+            return false;
+        if (x.isEmpty())
+            return true;
+    }
+}
+
 struct DecodeRun {
     double mbps = 0;
+    qint64 ns = 0;
     RecordingDecoder::Outcome outcome = RecordingDecoder::Outcome::Stopped;
     uint32_t good = 0, crcErrors = 0;
     uint64_t out = 0, rows = 0;
 };
 
-DecodeRun decode(const QString &source, const QString &target, uint16_t type, bool formatting, uint64_t bytes)
+DecodeRun decode(const QString &source, const QString &target, uint16_t type, bool formatting, uint64_t bytes,
+                 int threads = 0)
 {
     RecordingDecoder d;
     d.setFormatting(formatting);
+    d.setThreads(threads);
+    ::sync();
     QElapsedTimer timer;
     timer.start();
     DecodeRun r;
     r.outcome = d.run(source, target, type);
-    r.mbps = mbps(bytes, timer.nsecsElapsed());
+    r.ns = timer.nsecsElapsed();
+    r.mbps = mbps(bytes, r.ns);
     r.good = d.goodFrames();
     r.crcErrors = d.crcErrors();
     r.out = d.bytesOut();
@@ -167,13 +266,15 @@ bool checkType4(const QString &source, const QString &text, int rows, uint16_t p
     return true;
 }
 
-// The first rows of a type 0 text against printf("%g") of the recording.
+// The rows of a type 0 text against printf("%g") of the recording.
 bool checkType0(const QString &source, const QString &text, int rows)
 {
     QFile in(source), out(text);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadOnly))
         return false;
     const QByteArray rec = in.read(qint64(rows + 1) * 54);
+    if (rec.size() != (rows + 1) * 54)
+        return false;
     out.readLine(); // header
     for (int r = 1; r <= rows; ++r) {
         const char *p = rec.constData() + r * 54 + 6;
@@ -232,19 +333,51 @@ int main(int argc, char **argv)
         ok = check(parse.good == frames, "good frames without formatting") && ok;
         ok = check(parse.crcErrors == 0, "CRC errors without formatting") && ok;
         ok = check(!QFile::exists(dst), "no text without formatting") && ok;
+        auto copy = [&](int k) { return dir.filePath(QStringLiteral("copy%1-%2.dat").arg(c.type).arg(k)); };
+        // The copy's speed varies with the page cache from one run to the next:
+        // the median of two copies before the decodes and three after.
+        std::vector<double> copies{copyFile(src, copy(0)), copyFile(src, copy(1))};
         const DecodeRun full = decode(src, dst, c.type, true, bytes);
-        std::printf("  full decode to text      %8.1f MB/s  (%.1f MiB of text), %u frames\n", full.mbps,
-                    double(full.out) / 1048576.0, full.good);
+        for (int k = 2; k < 5; ++k)
+            copies.push_back(copyFile(src, copy(k)));
+        for (int k = 0; k < 5; ++k)
+            QFile::remove(copy(k));
+        const QString one = dir.filePath(QStringLiteral("one%1.txt").arg(c.type));
+        const DecodeRun single = decode(src, one, c.type, true, bytes, 1);
+        std::vector<double> sorted = copies;
+        std::sort(sorted.begin(), sorted.end());
+        ok = check(sorted.front() > 0, "plain copy") && ok;
+        const double copyMbps = sorted[sorted.size() / 2];
+        const double copyNs = double(bytes) / 1e6 / copyMbps * 1e9;
+        std::printf("  plain copy               %8.1f MB/s  (median; before the decodes %.0f %.0f, after %.0f %.0f %.0f)\n",
+                    copyMbps, copies[0], copies[1], copies[2], copies[3], copies[4]);
+        std::printf("  full decode to text      %8.1f MB/s  (%.1f MiB of text), %u frames, %d threads\n", full.mbps,
+                    double(full.out) / 1048576.0, full.good, QThread::idealThreadCount());
+        std::printf("  full decode, one thread  %8.1f MB/s\n", single.mbps);
+        const double times = double(full.ns) / copyNs;
+        std::printf("  full decode takes %.1f times the copy (goal 3 or less: %s); one thread %.1f times\n", times,
+                    times <= 3.0 ? "met" : "NOT MET", double(single.ns) / copyNs);
         ok = check(full.outcome == RecordingDecoder::Outcome::Done, "outcome of the full decode") && ok;
+        ok = check(single.outcome == RecordingDecoder::Outcome::Done, "outcome of the one-thread decode") && ok;
         ok = check(full.good == frames, "good frames of the full decode") && ok;
         ok = check(full.crcErrors == 0, "CRC errors of the full decode") && ok;
         // The first frame makes the header, every later one a row.
         ok = check(full.rows + 1 == frames, "rows of the full decode") && ok;
         ok = check(uint64_t(QFileInfo(dst).size()) == full.out, "bytes of text on disk") && ok;
         ok = check(lineCount(dst) == frames, "lines of text (header and rows)") && ok;
+        const bool sameText = sameFiles(dst, one);
+        std::printf("  text of every core against one thread: %s\n", sameText ? "identical" : "DIFFERENT");
+        ok = ok && sameText;
+        QFile::remove(one);
+        uint64_t floats = 0;
+        const uint64_t unlike = floatsUnlikePrintf(src, c.length, floats);
+        std::printf("  every float of the recording (%llu) as printf %%g: %s\n", (unsigned long long)floats,
+                    unlike == 0 ? "identical" : "DIFFERENT");
+        ok = check(unlike == 0 && floats > 0, "floats as printf") && ok;
         if (c.type == 0) {
-            const bool same = checkType0(src, dst, 200000);
-            std::printf("  first 200000 rows as printf %%g: %s\n", same ? "identical" : "DIFFERENT");
+            const int rows = int(frames - 1);
+            const bool same = checkType0(src, dst, rows);
+            std::printf("  all %d rows as printf %%g: %s\n", rows, same ? "identical" : "DIFFERENT");
             ok = ok && same;
         } else {
             const bool same = checkType4(src, dst, 1000, c.length);

@@ -1,5 +1,7 @@
 // Throughput of the main link's receive path, printed as figures:
-//  - the receiver alone (frames cut and CRC-checked, decoding off), MB/s
+//  - the receiver alone (frames cut and CRC-checked, decoding off), MB/s, and
+//    as a ratio to zlib's crc32 over the same bytes (medians of interleaved
+//    rounds)
 //  - plain crc32Update and zlib's crc32 over the same bytes, MB/s
 //  - the receiver with decoding, its signals connected across threads as the
 //    program connects them, frames/s
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 #include <zlib.h>
@@ -61,6 +64,12 @@ Stream makeStream()
         ++s.frames;
     }
     return s;
+}
+
+qint64 median(std::vector<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 double mbPerSec(size_t bytes, qint64 ns)
@@ -109,26 +118,31 @@ int main(int argc, char **argv)
                 (unsigned long long)s.board, (unsigned long long)s.corrupt);
 
     QElapsedTimer t;
-    // Plain CRCs over the same bytes.
-    t.start();
-    volatile uint32_t crc = crc32Update(1, s.bytes.data(), uint32_t(n));
-    const qint64 crcNs = t.nsecsElapsed();
-    t.restart();
-    volatile uLong z = crc32(0L, s.bytes.data(), uInt(n));
-    const qint64 zNs = t.nsecsElapsed();
-    (void)crc;
-    (void)z;
-
-    // The receiver alone, bulk as readDate feeds it, then one byte per call.
+    // Plain CRCs and the receiver over the same bytes, interleaved so that a
+    // busy machine slows each alike; the medians of the rounds are printed.
+    constexpr int kRounds = 7;
+    std::vector<qint64> crcRuns, zRuns, rxRuns;
     std::atomic<uint32_t> bad{0};
     uint64_t good = 0;
-    {
+    for (int round = 0; round < kRounds; ++round) {
+        t.restart();
+        volatile uint32_t crc = crc32Update(1, s.bytes.data(), uint32_t(n));
+        crcRuns.push_back(t.nsecsElapsed());
+        t.restart();
+        volatile uLong z = crc32(0L, s.bytes.data(), uInt(n));
+        zRuns.push_back(t.nsecsElapsed());
+        (void)crc;
+        (void)z;
+        // The receiver alone, fed as readDate feeds it.
+        bad = 0;
+        good = 0;
         FrameReceiver rx(FrameReceiver::LengthRule::NonZero, &bad);
         t.restart();
         for (size_t at = 0; at < n; at += 4096)
             rx.feed(s.bytes.data() + at, std::min<size_t>(4096, n - at), [&] { ++good; });
+        rxRuns.push_back(t.nsecsElapsed());
     }
-    const qint64 rxNs = t.nsecsElapsed();
+    const qint64 crcNs = median(crcRuns), zNs = median(zRuns), rxNs = median(rxRuns);
     uint64_t goodBytewise = 0;
     {
         FrameReceiver rx;
@@ -138,10 +152,16 @@ int main(int argc, char **argv)
     }
     const qint64 rxByteNs = t.nsecsElapsed();
 
+    std::printf("medians of %d interleaved rounds:\n", kRounds);
     std::printf("crc32Update:                  %8.0f MB/s\n", mbPerSec(n, crcNs));
     std::printf("zlib crc32:                   %8.0f MB/s\n", mbPerSec(n, zNs));
-    std::printf("receiver alone (bulk feed):   %8.0f MB/s  (%.0f%% of crc32Update; %llu good, %u bad)\n",
-                mbPerSec(n, rxNs), 100.0 * double(crcNs) / double(rxNs), (unsigned long long)good, bad.load());
+    std::printf("receiver alone (bulk feed):   %8.0f MB/s  (%llu good, %u bad)\n", mbPerSec(n, rxNs),
+                (unsigned long long)good, bad.load());
+    // The receiver checks every frame's CRC and copies its payload: at 0.8 of
+    // a bare CRC over the same bytes or more it costs little beyond the CRC.
+    const double ratio = double(zNs) / double(rxNs);
+    std::printf("receiver / zlib crc32:        %8.3f  (goal 0.8 or more: %s)\n", ratio,
+                ratio >= 0.8 ? "met" : "NOT MET");
     std::printf("receiver alone (byte pushes): %8.0f MB/s  (%llu good)\n", mbPerSec(n, rxByteNs),
                 (unsigned long long)goodBytewise);
     check(good == s.ahrs + s.board, "bulk receiver: good frames differ from the stream's");
@@ -218,8 +238,18 @@ int main(int argc, char **argv)
         wait.start();
         while (!opened && wait.elapsed() < 5000)
             app.processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(400); // identity requests and answers pass before recording
-        app.processEvents();
+        // The identity requests and their answers pass before recording: the
+        // line is quiet for half a second and every byte read is counted.
+        QElapsedTimer quiet;
+        quiet.start();
+        uint64_t seen = received;
+        while (wait.elapsed() < 20000 && (quiet.elapsed() < 500 || wait.elapsed() < 400)) {
+            app.processEvents(QEventLoop::AllEvents, 20);
+            if (received != seen) {
+                seen = received;
+                quiet.restart();
+            }
+        }
         const QString path = dir.filePath(QStringLiteral("bench.dat"));
         recordingActive = 1;
         QMetaObject::invokeMethod(worker, [&] { worker->do_file_recording(path, 1, 0, 0); },
@@ -237,7 +267,11 @@ int main(int argc, char **argv)
         recordingActive = 0;
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        const bool same = f.readAll() == block;
+        const QByteArray recorded = f.readAll();
+        const bool same = recorded == block;
+        if (!same)
+            std::printf("recording: %lld bytes in the file, %lld sent\n", (long long)recorded.size(),
+                        (long long)block.size());
         check(received - before >= n, "recording: the link did not read every byte sent");
         std::printf("recording 64 MiB through the port: %.0f MB/s, \".dat\" %s the bytes received\n",
                     mbPerSec(n, recNs), same ? "equals" : "DIFFERS FROM");

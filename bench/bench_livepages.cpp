@@ -9,9 +9,15 @@
 // second it passed on to the window (fewer while the window lags: the link
 // then replaces a value that waits by a newer one), replots per second, CPU
 // seconds per second of stream (user + system), the resident memory after 2 s,
-// 10 s and at the end, and the peak. The last row is the program with the
-// AHRS stream running while a page without live data is shown: the share of
-// the link and the window alone.
+// 10 s and at the end, and the peak so far; then the resident memory held once
+// the window is closed and deleted, and its growth from the previous window's.
+// The last row is the program with the AHRS stream running while a page
+// without live data is shown: the share of the link and the window alone.
+// Memory is read from /proc/self/status (VmRSS, VmHWM): the kernel sums its
+// per-CPU counters there, where statm and getrusage may lag by megabytes.
+// Every page is then shown once more, in short windows: memory that a closed
+// window keeps grows again there, memory a page loads once for good does not.
+// "--one-round" leaves the second round out.
 //
 // Checked, and the program exits with 1 when a result is wrong: the module and
 // the link start; the module drops no frame and sends no noise; the receiver
@@ -35,6 +41,8 @@
 #include <QPushButton>
 #include <QElapsedTimer>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +51,27 @@
 #include <string>
 
 namespace {
+
+// A "kB" line of /proc/self/status in MiB; 0 when it cannot be read.
+double statusMiB(const char *field)
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double kib = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+            kib = std::atof(line + n + 1);
+            break;
+        }
+    std::fclose(f);
+    return kib / 1024.0;
+}
+
+double residentMiB() { return statusMiB("VmRSS"); }
+double peakMiB() { return statusMiB("VmHWM"); }
 
 int runModule()
 {
@@ -76,7 +105,7 @@ bool countedId(uint16_t id)
 }
 
 struct Result {
-    double cpuPerSec = 0, rss2 = 0, rss10 = 0, rssEnd = 0;
+    double cpuPerSec = 0, rss2 = 0, rss10 = 0, rssEnd = 0, peak = 0;
     int framesRead = 0;
     int frames = 0;
     int replots = 0;
@@ -148,12 +177,13 @@ Result measure(Page kind, int seconds)
     for (int s = 1; s <= seconds; ++s) {
         delayMs(int(s * 1000 - clock.elapsed()));
         if (s == 2)
-            r.rss2 = rssMiB();
+            r.rss2 = residentMiB();
         if (s == 10)
-            r.rss10 = rssMiB();
+            r.rss10 = residentMiB();
     }
     r.cpuPerSec = (processCpuSeconds() - cpu0) / (double(clock.elapsed()) / 1000.0);
-    r.rssEnd = rssMiB();
+    r.rssEnd = residentMiB();
+    r.peak = peakMiB();
     r.frames = frames;
     r.framesRead = framesRead;
     r.replots = replots - replots0;
@@ -201,6 +231,20 @@ Result measure(Page kind, int seconds)
     return r;
 }
 
+// The resident memory held once a window is gone: after the deletes its
+// teardown posted, and with the allocator's free memory given back to the
+// system (what the allocator keeps for later is held by nothing, and varies
+// with the order of frees).
+double heldAfterWindow()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    malloc_trim(0);
+    return residentMiB();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -210,29 +254,60 @@ int main(int argc, char **argv)
     const int seconds = secondsOption(argc, argv, 20);
     // "--page AHRS" measures that page alone (for a profiler).
     const char *only = optionValue(argc, argv, "--page");
+    // A second round of every page, of short windows, tells memory that each
+    // page loads once for the program's life from memory that its closed
+    // window keeps: only the latter grows again in the second round.
+    const int rounds = hasOption(argc, argv, "--one-round") ? 1 : 2;
+    constexpr int kSecondRoundSeconds = 4;
 
     QApplication app(argc, argv);
+    printWarnings();
     registerLinkMetaTypes();
     latencySetting = 0; // a pseudo-terminal has no FTDI latency
     std::printf("live pages, module streaming 1000 frames/s for %d s, offscreen\n", seconds);
-    std::printf("%-10s %10s %10s %10s %12s %10s %10s %10s %10s\n", "page", "read/s", "passed/s", "replots/s",
-                "CPU/s of 1", "RSS 2s", "RSS 10s", "RSS end", "peak");
+    std::printf("%-10s %10s %10s %10s %12s %10s %10s %10s %10s %12s %10s\n", "page", "read/s", "passed/s", "replots/s",
+                "CPU/s of 1", "RSS 2s", "RSS 10s", "RSS end", "peak", "after close", "growth");
     const struct {
         const char *name;
         Page kind;
     } pages[] = {{"AHRS", Page::Ahrs}, {"instrument", Page::Instrument}, {"nine-axis", Page::Nine}, {"INS", Page::Ins}, {"link only", Page::LinkOnly}};
     bool allRight = true;
-    for (const auto &p : pages) {
-        if (only && std::strcmp(only, p.name) != 0)
-            continue;
-        const Result r = measure(p.kind, seconds);
-        std::printf("%-10s %10.0f %10.0f %10.0f %11.1f%% %7.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB\n", p.name,
-                    double(r.framesRead) / seconds, double(r.frames) / seconds, double(r.replots) / seconds, 100.0 * r.cpuPerSec, r.rss2, r.rss10, r.rssEnd,
-                    peakRssMiB());
-        for (const QString &w : r.wrong)
-            std::printf("  WRONG: %s\n", qPrintable(w));
-        allRight = allRight && r.wrong.isEmpty();
-        std::fflush(stdout);
+    QVector<double> held[2]; // per round: memory held after each window closed
+    for (int round = 0; round < rounds; ++round) {
+        const int s = round == 0 ? seconds : kSecondRoundSeconds;
+        if (round == 1)
+            std::printf("again, %d s a page, for the memory a closed window leaves:\n", s);
+        for (const auto &p : pages) {
+            if (only && std::strcmp(only, p.name) != 0)
+                continue;
+            const Result r = measure(p.kind, s);
+            const double left = heldAfterWindow();
+            const double before = held[round].isEmpty() ? (round == 0 ? left : held[0].last()) : held[round].last();
+            held[round] << left;
+            const QString rss10 = s >= 10 ? QStringLiteral("%1 MiB").arg(r.rss10, 6, 'f', 1) : QStringLiteral("-");
+            std::printf("%-10s %10.0f %10.0f %10.0f %11.1f%% %6.1f MiB %10s %6.1f MiB %6.1f MiB %8.1f MiB %+6.1f MiB\n",
+                        p.name, double(r.framesRead) / s, double(r.frames) / s, double(r.replots) / s,
+                        100.0 * r.cpuPerSec, r.rss2, qPrintable(rss10), r.rssEnd, r.peak, left, left - before);
+            for (const QString &w : r.wrong)
+                std::printf("  WRONG: %s\n", qPrintable(w));
+            allRight = allRight && r.wrong.isEmpty();
+            std::fflush(stdout);
+        }
+    }
+    const int widgets = QApplication::allWidgets().size();
+    if (widgets != 0) {
+        std::printf("  WRONG: %d widgets alive after every window was closed\n", widgets);
+        allRight = false;
+    }
+    if (rounds == 2 && !held[1].isEmpty()) {
+        const double first = held[0].last() - held[0].first();
+        const double second = held[1].last() - held[0].last();
+        std::printf("held after the windows closed: first round %+.1f MiB from its first window to its last, second "
+                    "round %+.1f MiB more: %s\n",
+                    first, second,
+                    second > 1.0 ? "memory GROWS from one window to the next"
+                                 : "no growth from one window to the next (the first round's is what each page "
+                                   "loads once for the program's life)");
     }
     std::printf("%s\n", allRight ? "counts and values checked: right" : "RESULTS WRONG");
     return allRight ? 0 : 1;

@@ -2,9 +2,10 @@
 #pragma once
 #include <cstdint>
 
-// Reflected CRC-32 of IEEE 802.3 (polynomial 0xEDB88320), table-driven, with no
-// inversion at either end: the given value is the starting state and the final
-// state is returned, so a CRC can be continued over several calls.
+// Reflected CRC-32 of IEEE 802.3 (polynomial 0xEDB88320) with no inversion at
+// either end: the given value is the starting state and the final state is
+// returned, so a CRC can be continued over several calls. It equals
+// ~crc32(~crc, data, count) of zlib, which computes the long runs.
 // Device frames and the parameter table start from 1, image CRCs from 0.
 uint32_t crc32Update(uint32_t crc, const uint8_t *data, uint32_t count);
 

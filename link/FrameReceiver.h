@@ -26,21 +26,15 @@ public:
 
     // Many bytes; calls onFrame() for every good frame, in order, while the
     // frame's payload is in the buffer. Same result as push() per byte, with
-    // payload bytes copied and checksummed in runs.
+    // whole frames and payload runs taken at once.
     template <typename F>
     void feed(const uint8_t *data, size_t count, F &&onFrame)
     {
         size_t i = 0;
         while (i < count) {
-            if (m_state == kPayload) {
-                size_t run = size_t(m_length) - m_count;
-                if (run > count - i)
-                    run = count - i;
-                takePayload(data + i, run);
-                i += run;
-                continue;
-            }
-            if (push(data[i++]))
+            bool good = false;
+            i += take(data + i, count - i, good);
+            if (good)
                 onFrame();
         }
     }
@@ -65,6 +59,11 @@ private:
         kCrc2,
         kCrc3,
     };
+    // Consumes bytes up to the end of a frame at most; good when that frame
+    // was good. Returns how many bytes were consumed (at least one).
+    size_t take(const uint8_t *data, size_t count, bool &good);
+    bool lengthAllowed(); // false: the frame is dropped (and counted when the rule counts it)
+    void startPayload();
     void takePayload(const uint8_t *data, size_t run);
     void countBad();
 

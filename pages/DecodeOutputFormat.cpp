@@ -35,7 +35,7 @@ inline void putI(std::string &out, int64_t v)
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, size_t(r.ptr - buf));
 }
-// As printf("%g") in the C locale.
+// As printf("%g") in the C locale (six significant digits).
 inline void putG(std::string &out, double v)
 {
     char buf[64];
@@ -70,152 +70,16 @@ inline void putDegE7(std::string &out, int32_t v)
     out.append(frac, 7);
 }
 
-// 5^k for k = 0..27.
-inline uint64_t pow5(int k)
-{
-    static const uint64_t t[28] = {1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull,
-        1953125ull, 9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
-        152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
-        476837158203125ull, 2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
-        298023223876953125ull, 1490116119384765625ull, 7450580596923828125ull};
-    return t[k];
-}
-
-// Floor and rounded (half to even) value of m * 2^e2 * 10^k, k in 0..27;
-// false when that leaves the exact range.
-inline bool scaled(uint32_t m, int e2, int k, uint64_t &trunc, uint64_t &rounded)
-{
-    __extension__ typedef unsigned __int128 u128;
-    const u128 a = u128(m) * pow5(k);
-    const int s = k + e2;
-    if (s >= 0) {
-        if (s > 40)
-            return false;
-        const u128 n = a << s;
-        if (n >> 63)
-            return false;
-        trunc = rounded = uint64_t(n);
-        return true;
-    }
-    const int r = -s;
-    if (r > 126)
-        return false;
-    const u128 t = a >> r;
-    if (t >> 63)
-        return false;
-    const u128 rem = a - (t << r);
-    const u128 half = u128(1) << (r - 1);
-    trunc = uint64_t(t);
-    rounded = trunc + ((rem > half || (rem == half && (trunc & 1))) ? 1 : 0);
-    return true;
-}
-
-inline void putFloatGSlow(std::string &out, float v)
-{
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::general, 6);
-    out.append(buf, size_t(r.ptr - buf));
-}
-
-// printf("%g") of a float, exact (ties to even on the binary value) without
-// going through the general conversion: the hot path of every row. Values
-// outside 1e-22 .. 1e6, infinities and NaN take the general conversion.
+// A float as printf("%g") of its value: six significant digits, rounded from
+// the exact binary value (half to even), the fixed form for decimal exponents
+// -4 to 5 and the exponent form otherwise, no trailing zeros; "inf", "-inf",
+// "nan", "-nan". Exact in the C++ library for every float, and free of the C
+// library's locale.
 inline void putFloatG(std::string &out, float v)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    const bool neg = bits >> 31;
-    const uint32_t expBits = (bits >> 23) & 0xFF;
-    uint32_t frac = bits & 0x7FFFFF;
-    if (expBits == 0xFF)
-        return putFloatGSlow(out, v);
-    if (expBits == 0 && frac == 0) {
-        out.append(neg ? "-0" : "0");
-        return;
-    }
-    uint32_t m;
-    int e2;
-    if (expBits == 0) {
-        m = frac;
-        e2 = -149;
-    } else {
-        m = frac | 0x800000u;
-        e2 = int(expBits) - 150;
-    }
-    // Estimate the decimal exponent from the binary one.
-    const int bitlen = 32 - __builtin_clz(m);
-    int x = int(((e2 + bitlen - 1) * 78913) >> 18); // floor(log2 * log10(2)), may be 1 low
-    uint64_t t = 0, r = 0;
-    for (int tries = 0; tries < 3; ++tries) {
-        const int k = 5 - x;
-        if (k < 0 || k > 27 || !scaled(m, e2, k, t, r))
-            return putFloatGSlow(out, v);
-        if (t >= 1000000) {
-            ++x;
-            continue;
-        }
-        if (t < 100000) {
-            --x;
-            continue;
-        }
-        break;
-    }
-    if (t < 100000 || t >= 1000000)
-        return putFloatGSlow(out, v);
-    if (r == 1000000) {
-        r = 100000;
-        ++x;
-    }
-    char d[6];
-    for (int i = 5; i >= 0; --i) {
-        d[i] = char('0' + r % 10);
-        r /= 10;
-    }
-    int nd = 6;
-    while (nd > 1 && d[nd - 1] == '0')
-        --nd;
     char buf[32];
-    int n = 0;
-    if (neg)
-        buf[n++] = '-';
-    if (x >= -4 && x < 6) {
-        if (x >= 0) {
-            for (int i = 0; i <= x; ++i)
-                buf[n++] = i < nd ? d[i] : '0';
-            if (nd > x + 1) {
-                buf[n++] = '.';
-                for (int i = x + 1; i < nd; ++i)
-                    buf[n++] = d[i];
-            }
-        } else {
-            buf[n++] = '0';
-            buf[n++] = '.';
-            for (int i = 0; i < -x - 1; ++i)
-                buf[n++] = '0';
-            for (int i = 0; i < nd; ++i)
-                buf[n++] = d[i];
-        }
-    } else {
-        buf[n++] = d[0];
-        if (nd > 1) {
-            buf[n++] = '.';
-            for (int i = 1; i < nd; ++i)
-                buf[n++] = d[i];
-        }
-        buf[n++] = 'e';
-        int ax = x;
-        if (ax < 0) {
-            buf[n++] = '-';
-            ax = -ax;
-        } else {
-            buf[n++] = '+';
-        }
-        if (ax >= 100)
-            buf[n++] = char('0' + ax / 100);
-        buf[n++] = char('0' + ax / 10 % 10);
-        buf[n++] = char('0' + ax % 10);
-    }
-    out.append(buf, size_t(n));
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    out.append(buf, size_t(r.ptr - buf));
 }
 
 constexpr const char *kShortHeader =
@@ -474,6 +338,11 @@ int rowLayoutSize(uint16_t type, uint32_t id)
 bool DecodeOutputFormat::givesRows(uint16_t type, uint32_t id)
 {
     return rowLayoutSize(type, id) != 0;
+}
+
+int DecodeOutputFormat::rowBytes(uint16_t type, uint32_t id)
+{
+    return rowLayoutSize(type, id);
 }
 
 void DecodeOutputFormat::appendFloat(std::string &out, float value)

@@ -19,6 +19,8 @@ public:
 
     // A frame of this id gives rows under the type (a frame of the type).
     static bool givesRows(uint16_t type, uint32_t id);
+    // Payload bytes the row of this type and id reads; 0 when it gives none.
+    static int rowBytes(uint16_t type, uint32_t id);
 
     // The header of the type; for type 0 the first frame's id picks the long
     // header (265) or the short one. False, and nothing appended, for an

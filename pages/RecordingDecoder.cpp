@@ -2,8 +2,35 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QFuture>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <vector>
+
+// Frames whose rows one thread makes: their ids, lengths and payload bytes
+// (as much as a row reads), and the INS/GNSS records as they stood before
+// the first of them, so that a block makes the rows one thread would.
+struct RecordingDecoder::Block {
+    struct Frame {
+        uint32_t id;
+        uint32_t length;
+        size_t offset;
+    };
+    DecodeOutputFormat format;
+    std::vector<Frame> frames;
+    std::vector<uint8_t> bytes;
+    std::string text;
+    QFuture<void> done;
+
+    void makeText(uint16_t type)
+    {
+        for (const Frame &f : frames)
+            format.appendRow(text, type, f.id, bytes.data() + f.offset, f.length);
+    }
+};
 
 const char *const RecordingDecoder::kStartText = "状态：开始解码";
 const char *const RecordingDecoder::kNoFramesText = "没有解出对应帧，请确认数据文件是否正确";
@@ -11,6 +38,11 @@ const char *const RecordingDecoder::kNoFramesOfTypeText =
     "状态：没有解出所选类型的帧，未生成目标文件，请确认解码数据流选择是否正确（解码成功数：%1）";
 
 RecordingDecoder::RecordingDecoder() = default;
+
+RecordingDecoder::~RecordingDecoder()
+{
+    dropBlocks();
+}
 
 int RecordingDecoder::progressPercent(uint64_t n, uint64_t size)
 {
@@ -37,6 +69,7 @@ void RecordingDecoder::discardOutput()
 
 void RecordingDecoder::beginRun(const QString &target, uint16_t type)
 {
+    dropBlocks();
     discardOutput();
     m_outputPath = target;
     m_type = type;
@@ -69,21 +102,76 @@ bool RecordingDecoder::openOutput()
     return false;
 }
 
+void RecordingDecoder::write(const char *data, size_t size)
+{
+    if (size == 0 || m_writeFailed || !m_output.isOpen())
+        return;
+    const qint64 n = m_output.write(data, qint64(size));
+    if (n != qint64(size) || !m_output.flush()) {
+        m_writeError = m_output.errorString();
+        qDebug() << "decode output write failed" << m_writeError;
+        m_writeFailed = true;
+    } else {
+        m_bytesOut += uint64_t(n);
+    }
+}
+
 void RecordingDecoder::writeText()
 {
-    if (m_text.empty())
-        return;
-    if (!m_writeFailed && m_output.isOpen()) {
-        const qint64 n = m_output.write(m_text.data(), qint64(m_text.size()));
-        if (n != qint64(m_text.size()) || !m_output.flush()) {
-            m_writeError = m_output.errorString();
-            qDebug() << "decode output write failed" << m_writeError;
-            m_writeFailed = true;
-        } else {
-            m_bytesOut += uint64_t(n);
-        }
-    }
+    write(m_text.data(), m_text.size());
     m_text.clear();
+}
+
+void RecordingDecoder::queueRow()
+{
+    const uint32_t id = m_parser.id();
+    // A row reads no further than its layout; a shorter frame reads zeros.
+    const uint32_t length = std::min(m_parser.length(), uint32_t(DecodeOutputFormat::rowBytes(m_type, id)));
+    if (!m_block) {
+        m_block = std::make_unique<Block>();
+        m_block->format = m_format;
+        m_block->bytes.reserve(kBlockBytes + 17000);
+    }
+    Block &b = *m_block;
+    b.frames.push_back({id, length, b.bytes.size()});
+    b.bytes.insert(b.bytes.end(), m_parser.payload(), m_parser.payload() + length);
+    // The records the next block starts from.
+    m_format.storeInsRecord(id, m_parser.payload(), length);
+    if (b.bytes.size() >= kBlockBytes || b.frames.size() >= kBlockFrames)
+        submitBlock();
+}
+
+void RecordingDecoder::submitBlock()
+{
+    if (!m_block)
+        return;
+    Block *b = m_block.get();
+    const uint16_t type = m_type;
+    b->done = QtConcurrent::run(m_pool.get(), [b, type] { b->makeText(type); });
+    m_blocks.push_back(std::move(m_block));
+    // Written as soon as they are made, oldest first; a bounded number wait,
+    // so memory stays small however far the parser is ahead.
+    writeBlocks(m_maxBlocks);
+}
+
+void RecordingDecoder::writeBlocks(size_t keep)
+{
+    while (!m_blocks.empty()) {
+        Block &b = *m_blocks.front();
+        if (m_blocks.size() <= keep && !b.done.isFinished())
+            return;
+        b.done.waitForFinished(); // makes it here if no thread has taken it yet
+        write(b.text.data(), b.text.size());
+        m_blocks.pop_front();
+    }
+}
+
+void RecordingDecoder::dropBlocks()
+{
+    for (const auto &b : m_blocks)
+        b->done.waitForFinished();
+    m_blocks.clear();
+    m_block.reset();
 }
 
 bool RecordingDecoder::finishOutput()
@@ -119,6 +207,13 @@ void RecordingDecoder::handleFrame()
     }
     if (!DecodeOutputFormat::isKnownType(m_type) || m_writeFailed)
         return;
+    if (m_parallel) {
+        if (DecodeOutputFormat::givesRows(m_type, m_parser.id())) {
+            ++m_rows;
+            queueRow();
+        }
+        return;
+    }
     if (m_format.appendRow(m_text, m_type, m_parser.id(), m_parser.payload(), m_parser.length())) {
         ++m_rows;
         if (m_text.size() >= kFlushBytes)
@@ -155,6 +250,14 @@ RecordingDecoder::Outcome RecordingDecoder::run(const QString &source, const QSt
     }
 
     beginRun(target, type);
+    const int threads = m_threads > 0 ? m_threads : QThread::idealThreadCount();
+    m_parallel = threads > 1;
+    if (m_parallel) {
+        if (!m_pool)
+            m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(threads);
+        m_maxBlocks = size_t(2 * threads);
+    }
     status(QString::fromUtf8(kStartText));
     const uint64_t size = uint64_t(in.size());
 
@@ -201,6 +304,14 @@ RecordingDecoder::Outcome RecordingDecoder::run(const QString &source, const QSt
         }
     }
     in.close();
+    if (m_parallel) {
+        if (outcome == Outcome::Done) {
+            submitBlock();
+            writeBlocks(0);
+        }
+        dropBlocks(); // after a stop or a failed write: made, but not written
+        m_parallel = false;
+    }
     if (outcome == Outcome::Done && !finishOutput())
         outcome = Outcome::TargetFailed;
     // What is kept: the whole decode of frames of the chosen type, nothing else.

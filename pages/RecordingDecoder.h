@@ -4,6 +4,10 @@
 // target, opened on the first good frame, and replaces the target only when
 // the whole run was written: a failed write, a stop or a run without a frame
 // of the chosen type removes it and leaves an older target as it was.
+//
+// Frames are found in one pass in the calling thread; the text of their rows
+// is made in blocks of frames on a pool of threads and written in the order of
+// the frames, so the file is the same as when one thread makes it all.
 #pragma once
 #include "DecodeFrameParser.h"
 #include "DecodeOutputFormat.h"
@@ -13,8 +17,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
+
+class QThreadPool;
 
 class RecordingDecoder
 {
@@ -34,12 +42,17 @@ public:
     using StatusHandler = std::function<void(const QString &text)>;
 
     RecordingDecoder();
+    ~RecordingDecoder();
 
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
     void setStatusHandler(StatusHandler handler) { m_status = std::move(handler); }
     // Off: frames are found and counted but no text is made or written (to
     // measure the parser on its own).
     void setFormatting(bool on) { m_formatting = on; }
+    // Threads that make the rows' text during run(): 1 makes them in the
+    // calling thread frame by frame, more make blocks of frames at once, 0
+    // (the default) one per core.
+    void setThreads(int threads) { m_threads = threads; }
 
     // Decodes the whole source under the decode type; the operator reads the
     // outcome in the status texts.
@@ -71,12 +84,23 @@ public:
 
     // Text is kept in memory up to this size before it goes to the file.
     static constexpr size_t kFlushBytes = 256 * 1024;
+    // A block of frames for one thread: this many payload bytes or frames.
+    static constexpr size_t kBlockBytes = 256 * 1024;
+    static constexpr size_t kBlockFrames = 4096;
 
 private:
     void status(const QString &text) const;
     bool openOutput();
     void writeText();
     void discardOutput();
+    void write(const char *data, size_t size);
+    // The parallel run: a frame's row joins the open block; full blocks go
+    // to the pool, and finished ones are written in order.
+    struct Block;
+    void queueRow();
+    void submitBlock();
+    void writeBlocks(size_t keep);
+    void dropBlocks();
 
     DecodeFrameParser m_parser;
     DecodeOutputFormat m_format;
@@ -94,4 +118,10 @@ private:
     std::atomic<bool> m_stop{false};
     ProgressHandler m_progress;
     StatusHandler m_status;
+    int m_threads = 0;
+    bool m_parallel = false; // run() is making rows on the pool
+    std::unique_ptr<Block> m_block;
+    std::deque<std::unique_ptr<Block>> m_blocks; // given to the pool, oldest first
+    size_t m_maxBlocks = 0;
+    std::unique_ptr<QThreadPool> m_pool; // after the blocks: waits for its threads before they go
 };

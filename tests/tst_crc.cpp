@@ -20,6 +20,18 @@ QByteArray pattern(int size)
     return data;
 }
 
+// The CRC one bit at a time, straight from the polynomial: the reference for
+// runs of every length, whichever way the function computes them.
+uint32_t bitwiseCrc(uint32_t crc, const uint8_t *data, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc;
+}
+
 } // namespace
 
 class TestCrc : public QObject
@@ -28,6 +40,9 @@ class TestCrc : public QObject
 private slots:
     void crc32_data();
     void crc32();
+    void everyLengthAsTheReference();
+    void splitPoints_data();
+    void splitPoints();
     void crc8_data();
     void crc8();
 };
@@ -78,6 +93,59 @@ void TestCrc::crc32()
     for (uint32_t i = 0; i < n; ++i)
         stepwise = crc32UpdateInitLast(bytes(data) + i, 1, stepwise);
     QCOMPARE(stepwise, expected);
+}
+
+void TestCrc::everyLengthAsTheReference()
+{
+    // Short runs take the table, long ones zlib: every length up to a board
+    // frame's and beyond, at every alignment of the start, is the same CRC.
+    const QByteArray data = pattern(20000);
+    for (uint32_t n = 0; n <= 20000; n += (n < 4200 ? 1 : 97)) {
+        const uint32_t off = n % 8;
+        if (n + off > uint32_t(data.size()))
+            break;
+        const uint32_t seed = n % 3 == 0 ? 1u : n % 3 == 1 ? 0u : 0xDEADBEEFu;
+        const uint32_t expected = bitwiseCrc(seed, bytes(data) + off, n);
+        if (crc32Update(seed, bytes(data) + off, n) != expected)
+            QFAIL(qPrintable(QStringLiteral("length %1 at offset %2").arg(n).arg(off)));
+    }
+}
+
+void TestCrc::splitPoints_data()
+{
+    // A frame arrives in reads of any size: the pieces of one run, in bytes.
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QList<int>>("pieces"); // the last piece takes the rest
+    QTest::newRow("header, then a board payload") << 16686 << QList<int>{6, 16680};
+    QTest::newRow("byte by byte into a long run") << 3000 << QList<int>{1, 1, 1, 1, 1, 1, 2994};
+    QTest::newRow("reads of 4096") << 16690 << QList<int>{4096, 4096, 4096, 4096, 306};
+    QTest::newRow("short, long, short") << 20000 << QList<int>{7, 15000, 3, 4990};
+    QTest::newRow("either side of the zlib length") << 6000 << QList<int>{1535, 1, 1536, 1537, 1391};
+    QTest::newRow("odd pieces") << 9999 << QList<int>{13, 511, 17, 2049, 1, 4095, 3313};
+    QTest::newRow("empty pieces between") << 5000 << QList<int>{0, 2500, 0, 0, 2500};
+    QTest::newRow("all in one") << 17000 << QList<int>{17000};
+}
+
+void TestCrc::splitPoints()
+{
+    QFETCH(int, total);
+    QFETCH(QList<int>, pieces);
+    const QByteArray data = pattern(total);
+    int sum = 0;
+    for (int p : pieces)
+        sum += p;
+    QCOMPARE(sum, total);
+    for (uint32_t seed : {1u, 0u}) {
+        const uint32_t whole = crc32Update(seed, bytes(data), uint32_t(total));
+        QCOMPARE(whole, bitwiseCrc(seed, bytes(data), size_t(total)));
+        uint32_t crc = seed;
+        int at = 0;
+        for (int p : pieces) {
+            crc = crc32Update(crc, bytes(data) + at, uint32_t(p));
+            at += p;
+        }
+        QCOMPARE(crc, whole);
+    }
 }
 
 void TestCrc::crc8_data()

@@ -130,7 +130,11 @@ private slots:
     void fullDiskLeavesNoPartialOutput_data();
     void fullDiskLeavesNoPartialOutput();
     void workerThreadRun();
+    void floatsAsPrintf_data();
     void floatsAsPrintf();
+    void randomFloatsAsPrintf();
+    void parallelAndOneThreadAgree_data();
+    void parallelAndOneThreadAgree();
     void wholeFramesAndSingleBytesAgree();
     void noiseWithShortFramesOfEveryId();
 };
@@ -647,30 +651,175 @@ void TestRecordingDecoder::workerThreadRun()
     QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 5000);
 }
 
+float fromBits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+void TestRecordingDecoder::floatsAsPrintf_data()
+{
+    // The text is C's printf("%g") of the float's value (as a double).
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("text");
+    const float inf = std::numeric_limits<float>::infinity();
+    QTest::newRow("0") << 0.f << "0";
+    QTest::newRow("-0") << -0.f << "-0";
+    QTest::newRow("smallest denormal") << fromBits(1) << "1.4013e-45";
+    QTest::newRow("largest denormal") << fromBits(0x007FFFFF) << "1.17549e-38";
+    QTest::newRow("smallest normal") << fromBits(0x00800000) << "1.17549e-38";
+    QTest::newRow("largest") << fromBits(0x7F7FFFFF) << "3.40282e+38";
+    QTest::newRow("-largest") << fromBits(0xFF7FFFFF) << "-3.40282e+38";
+    QTest::newRow("negative denormal") << fromBits(0x80000003) << "-4.2039e-45";
+    QTest::newRow("inf") << inf << "inf";
+    QTest::newRow("-inf") << -inf << "-inf";
+    QTest::newRow("nan") << fromBits(0x7FC00000) << "nan";
+    QTest::newRow("-nan") << fromBits(0xFFC00000) << "-nan";
+    QTest::newRow("nan with payload") << fromBits(0x7F800001) << "nan";
+    // Six digits, rounded from the exact binary value, half to even.
+    QTest::newRow("999999.5 rounds up to 1e+06") << 999999.5f << "1e+06";
+    QTest::newRow("99999.95 rounds up a digit") << 99999.95f << "100000";
+    QTest::newRow("9.9999995e-5 rounds up to 0.0001") << 9.9999995e-5f << "0.0001";
+    QTest::newRow("9.999995 rounds up to 10") << 9.999995f << "10";
+    QTest::newRow("123456.5 tie to even, down") << 123456.5f << "123456";
+    QTest::newRow("123457.5 tie to even, up") << 123457.5f << "123458";
+    QTest::newRow("0.1") << 0.1f << "0.1";
+    QTest::newRow("1/3") << 1.f / 3.f << "0.333333";
+    QTest::newRow("2^24") << 16777216.f << "1.67772e+07";
+    QTest::newRow("1e6 takes the exponent") << 1e6f << "1e+06";
+    QTest::newRow("1e-4 is fixed") << 1e-4f << "0.0001";
+    QTest::newRow("1e-5 takes the exponent") << 1e-5f << "1e-05";
+    QTest::newRow("0.000123456") << 0.000123456f << "0.000123456";
+    QTest::newRow("-2.5e-38") << -2.5e-38f << "-2.5e-38";
+    QTest::newRow("1e38") << 1e38f << "1e+38";
+    QTest::newRow("-1") << -1.f << "-1";
+}
+
 void TestRecordingDecoder::floatsAsPrintf()
 {
+    QFETCH(float, value);
+    QFETCH(QString, text);
     std::setlocale(LC_NUMERIC, "C");
-    std::vector<float> values = {0.f, -0.f, 1.f, -1.f, 0.1f, 101050.5f, 999999.5f, 9999995.f, 123456.5f, 1e-4f,
-                                 1e-5f, 99999.95f, 9.99999e-5f, 1e6f, 1e-22f, 1e-23f, 3.4e38f, 1e-45f, 1.17549e-38f,
-                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                                 std::numeric_limits<float>::quiet_NaN()};
+    std::string ours;
+    DecodeOutputFormat::appendFloat(ours, value);
+    char ref[64];
+    std::snprintf(ref, sizeof ref, "%g", double(value));
+    QCOMPARE(QString::fromStdString(ours), QString::fromLatin1(ref));
+    QCOMPARE(QString::fromStdString(ours), text);
+}
+
+void TestRecordingDecoder::randomFloatsAsPrintf()
+{
+    // Any bit pattern, and values of the sizes a module sends.
+    std::setlocale(LC_NUMERIC, "C");
     uint32_t x = 2463534242u;
-    for (int i = 0; i < 300000; ++i) {
+    std::string ours;
+    char ref[64];
+    for (int i = 0; i < 600000; ++i) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        float f;
-        std::memcpy(&f, &x, 4);
-        values.push_back(f);
-        values.push_back(float(int32_t(x % 2000001u) - 1000000) / float(1u << (x % 24)));
-    }
-    for (float f : values) {
-        std::string ours;
+        const float f = i % 2 ? fromBits(x) : float(int32_t(x % 2000001u) - 1000000) / float(1u << (x % 24));
+        ours.clear();
         DecodeOutputFormat::appendFloat(ours, f);
-        char ref[64];
         std::snprintf(ref, sizeof ref, "%g", double(f));
         if (ours != ref)
             QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3").arg(double(f)).arg(ours.c_str()).arg(ref)));
+    }
+}
+
+void TestRecordingDecoder::parallelAndOneThreadAgree_data()
+{
+    QTest::addColumn<int>("type");
+    for (int type = 0; type < 6; ++type)
+        QTest::newRow(qPrintable(QStringLiteral("type %1").arg(type))) << type;
+}
+
+// A recording of many blocks' worth of frames of every kind a type reads, with
+// torn, corrupt and zero-length frames and noise between them: the text made
+// on several threads is the one thread's, byte for byte, with the same
+// progress, counts and status.
+void TestRecordingDecoder::parallelAndOneThreadAgree()
+{
+    QFETCH(int, type);
+    uint32_t x = 1234567u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const uint16_t ids[] = {1, 2, 3, 81, 82, 83, 265, 46772, 46773, 46774, 46776};
+    const int full[] = {932, 44, 56, 86, 59, 24, 1162, 16680, 5928, 4136, 4136};
+    // The frames of the type (indexes into ids) make fifteen in sixteen of the recording.
+    const QVector<QVector<int>> ofType = {{1, 1, 1, 2, 2, 6}, {3, 4, 5}, {9, 10}, {8}, {7}, {0}};
+    uint64_t rowFrames = 0, rowBytes = 0;
+    QByteArray s;
+    while (s.size() < (4 << 20)) {
+        const QVector<int> &mine = ofType.at(type);
+        const int k = next() % 16 ? mine.at(int(next() % uint32_t(mine.size()))) : int(next() % 11);
+        // Mostly whole frames of full length, some short, torn or corrupt.
+        const uint32_t kind = next() % 16;
+        const int len = kind == 0 ? int(1 + next() % uint32_t(full[k])) : full[k];
+        QByteArray p(len, 0);
+        for (int off = 0; off + 4 <= len; off += 4)
+            put(p, off, off == 0 ? next() : next() % 3 ? float(int32_t(next() % 200001u) - 100000) / 64.f
+                                                                : fromBits(next()));
+        if (kind == 1)
+            s += frame(ids[k], p).left(int(next() % uint32_t(len)));
+        else if (kind == 2)
+            s += corrupt(ids[k], p);
+        else if (kind == 3)
+            s += zeroLength(ids[k]) + QByteArray(int(next() % 8), char(0xAA));
+        else
+            s += frame(ids[k], p);
+        if (kind > 3 && DecodeOutputFormat::givesRows(uint16_t(type), ids[k])) {
+            ++rowFrames;
+            rowBytes += uint64_t(len);
+        }
+    }
+    // Rows for several blocks of frames.
+    QVERIFY(rowFrames > 2 * RecordingDecoder::kBlockFrames || rowBytes > 2 * RecordingDecoder::kBlockBytes);
+    QTemporaryDir dir;
+    const QString src = dir.filePath("rec.dat");
+    {
+        QFile f(src);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(s), qint64(s.size()));
+    }
+    struct Result {
+        QByteArray text;
+        QStringList status;
+        QList<int> progress;
+        uint64_t rows;
+        RecordingDecoder::Outcome outcome;
+    };
+    auto run = [&](int threads) {
+        Result r;
+        RecordingDecoder d;
+        d.setThreads(threads);
+        d.setProgressHandler([&](int p) { r.progress << p; });
+        d.setStatusHandler([&](const QString &t) { r.status << t; });
+        const QString dst = dir.filePath(QStringLiteral("out%1.txt").arg(threads));
+        r.outcome = d.run(src, dst, uint16_t(type));
+        r.rows = d.rows();
+        QFile out(dst);
+        if (out.open(QIODevice::ReadOnly))
+            r.text = out.readAll();
+        return r;
+    };
+    const Result one = run(1);
+    QCOMPARE(one.outcome, RecordingDecoder::Outcome::Done);
+    QVERIFY(one.rows >= rowFrames / 2);
+    for (int threads : {2, 5, 0}) {
+        const Result many = run(threads);
+        QCOMPARE(many.outcome, one.outcome);
+        QCOMPARE(many.rows, one.rows);
+        QCOMPARE(many.status, one.status);
+        QCOMPARE(many.progress, one.progress);
+        QCOMPARE(many.text.size(), one.text.size());
+        QVERIFY2(many.text == one.text, qPrintable(QStringLiteral("%1 threads").arg(threads)));
     }
 }
 
