@@ -421,6 +421,12 @@ void multi_calib_cmd::abandonAdvancedRun(const QString &why)
 
 // --- Status icons
 
+void multi_calib_cmd::showTurntableLinkDown()
+{
+    setIcon(ui->label_calib_multi_board_turn_table1, kNotOk);
+    setIcon(ui->label_calib_multi_board_turn_table2, kNotOk);
+}
+
 void multi_calib_cmd::rev_log_from_multi_calib(uint8_t label, QString text)
 {
     const QStringList parts = text.split(QLatin1Char('_'));

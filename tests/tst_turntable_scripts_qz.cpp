@@ -166,7 +166,8 @@ void TestTurnTableScriptsQz::lostTurntableOnTheController()
     qz.rig->sync();
     QCOMPARE(qz.rig->logsWith(59), QStringList{"转台跟踪异常，取消标定!"});
     QCOMPARE(qz.rig->labelCount(62), 0);
-    QVERIFY(!qz.rig->logsWith(84).contains("0min"));
+    // Code 6 logs its "0min" before the failure, as at its end.
+    QCOMPARE(qz.rig->logsWith(84).last(), QString("0min"));
     const QStringList events = qz.trace->events();
     const int failLine = events.indexOf("74 转台跟踪异常：5s未收到转台状态，取消标定");
     QVERIFY(failLine >= 2);

@@ -1,7 +1,8 @@
 // A ticker for tests: a second of turntable script time passes in
 // milliseconds on the real script code. Each second reads the worker's port;
-// with a status wait it lasts until the worker has decoded one more status
-// (at most maxRealMs), so a live simulated turntable is never taken for lost.
+// with a frame wait it lasts until the worker has taken one more good frame
+// from the controller (at most maxRealMs), so a live simulated turntable is
+// never taken for lost.
 #pragma once
 #include "TurnTableTicker.h"
 #include "WorkerThread_turn_table.h"
@@ -28,12 +29,12 @@ public:
             worker.pollPort(0);
             return;
         }
-        const uint64_t before = worker.decodedStatusCount();
+        const uint64_t before = worker.goodFrameCount();
         QElapsedTimer clock;
         clock.start();
         do {
             worker.pollPort(int(std::clamp<qint64>(maxRealMs - clock.elapsed(), 0, 20)));
-        } while (worker.decodedStatusCount() == before && clock.elapsed() < maxRealMs && !worker.stopPending());
+        } while (worker.goodFrameCount() == before && clock.elapsed() < maxRealMs && !worker.stopPending());
     }
 
     // Called in the worker's thread at the start of every second.
