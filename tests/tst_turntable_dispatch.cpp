@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -151,6 +152,7 @@ private slots:
     void operatorValuesAreChecked();
     void constantHeatRotation_data();
     void constantHeatRotation();
+    void constantHeatRotationIsWatched();
     void turntableLogIsAppendedAndFlushed();
     void makeOfEachType_data();
     void makeOfEachType();
@@ -790,6 +792,31 @@ void TestTurnTableDispatch::constantHeatRotation()
     QVERIFY(events.filter(QRegularExpression("^62 ")).isEmpty());
     QVERIFY(rig.worker.runElapsedSecs >= 500);
     QVERIFY(!rig.worker.runActive);
+}
+
+// A rotation whose turntable falls silent ends without its end signal and says why.
+void TestTurnTableDispatch::constantHeatRotationIsWatched()
+{
+    Rig rig;
+    QSignalSpy rotated(&rig.worker, &WorkerThread_turn_table::signal_rotated_times);
+    advancedCalibType = 1;
+    rig.worker.alive = false;
+    rig.worker.turn_table_constant_heat_rotate();
+    advancedCalibType = 0;
+    QCOMPARE(rotated.size(), 0);
+    const QStringList events = rig.trace.events();
+    QCOMPARE(events.mid(events.size() - 4),
+             (QStringList{TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0),
+                          "74 转台跟踪异常：5s未收到转台状态，取消恒温转动", "59 转台跟踪异常，恒温转动已取消!"}));
+    QCOMPARE(events.filter("wait ").join(','), QString("wait 6"));
+    QVERIFY(rig.worker.trackingError);
+    // A live turntable's rotation ends as before.
+    rig.worker.alive = true;
+    advancedCalibType = 1;
+    applyDwell(1, 1, 1, 1, 1);
+    rig.worker.turn_table_constant_heat_rotate();
+    advancedCalibType = 0;
+    QCOMPARE(rotated.size(), 1);
 }
 
 void TestTurnTableDispatch::turntableLogIsAppendedAndFlushed()

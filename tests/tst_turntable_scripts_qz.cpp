@@ -12,6 +12,7 @@
 #include "Workerthread_turn_table_QZ.h"
 
 #include <QTimer>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace TurnTableExpected;
@@ -100,6 +101,7 @@ private slots:
     void code6OnTheController();
     void stopOnTheController();
     void lostTurntableOnTheController();
+    void lostPortOnTheController();
     void swingEndsAtClose();
     void selfTestInRealTime();
 };
@@ -177,6 +179,53 @@ void TestTurnTableScriptsQz::lostTurntableOnTheController()
     // Six silent seconds at most: the one that broke the limit ended the run.
     QVERIFY(events.at(failLine - 3).startsWith("wait "));
     QTRY_COMPARE_WITH_TIMEOUT(simCommands(qz.sim).last(), TurnTableTrace::command(47, 0, 0), 10000);
+}
+
+// The controller's line hangs up in the first second of code 6 (the return
+// to zero's wait): the run fails at once, before its trigger, and the link
+// is reported closed.
+void TestTurnTableScriptsQz::lostPortOnTheController()
+{
+    QzRig qz;
+    QVERIFY(qz.start());
+    TurnTableTrace *trace = qz.trace.get();
+    SimTurntableQZ *sim = &qz.sim;
+    std::atomic<bool> gone{false};
+    qz.ticker->onTick = [trace, sim, &gone](WorkerThread_turn_table &) {
+        trace->add("tick");
+        if (!gone.exchange(true))
+            sim->stop();
+    };
+    qz.code(6);
+    QVERIFY(qz.rig->waitLabel(59, 1, 20000));
+    qz.rig->sync();
+    const QString lostLine = QString("转台串口%1已断开").arg(sim->portName().remove(QStringLiteral("/dev/")));
+    const QStringList events = qz.trace->events();
+    QCOMPARE(events.size(), 10);
+    QCOMPARE(events.mid(0, 5), (QStringList{"75 加速度计+陀螺仪标定", "74 \n\n", "74 开始加表12位置标定",
+                                           TurnTableTrace::command(17, 0, 40), "wait 1"}));
+    QVERIFY2(events.at(5).startsWith("74 " + lostLine), qPrintable(events.at(5)));
+    QVERIFY(events.at(5).endsWith("，连接已关闭"));
+    // The closing stop finds no port: the controller took the first command only.
+    QCOMPARE(events.mid(6), (QStringList{TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0),
+                                        "74 转台跟踪异常：转台串口已断开，取消标定", "59 转台跟踪异常，取消标定!"}));
+    QCOMPARE(simCommands(*sim), QStringList{TurnTableTrace::command(17, 0, 40)});
+    QCOMPARE(qz.rig->labelCount(46), 0);
+    QCOMPARE(qz.rig->labelCount(62), 0);
+    QCOMPARE(qz.rig->logsWith(84).last(), QString("0min"));
+    QCOMPARE(qz.rig->opened->size(), 2);
+    QCOMPARE(qz.rig->opened->at(1).at(0).toBool(), false);
+    QVERIFY(qz.worker->trackingError);
+    QVERIFY(qz.worker->serialPort == nullptr);
+    // A code after the loss fails at once, without waiting for the silence.
+    qz.trace->clear();
+    qz.code(7);
+    QVERIFY(qz.rig->waitLabel(59, 2, 20000));
+    qz.rig->sync();
+    QCOMPARE(qz.trace->events(),
+             (QStringList{"75 加速度计+陀螺仪复测", TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0),
+                          "74 转台跟踪异常：转台串口已断开，取消标定", "59 转台跟踪异常，取消标定!"}));
+    QCOMPARE(simCommands(*sim).size(), 1);
 }
 
 void TestTurnTableScriptsQz::swingEndsAtClose()

@@ -271,7 +271,6 @@ void WorkerThread_turn_table::rev_common_cmd(uint8_t code)
         qDebug() << "WorkerThread_turn_table::rev_common_cmd:" << code;
         watchTurntable = !entry || entry->end != CommonCmdEnd::None;
         closingZeroMinutes = entry && entry->end == CommonCmdEnd::TrackedRunEnd;
-        checkTracking(); // a port lost before the code came
         if (entry) {
             if (entry->plan == CommonCmdPlan::FactoryEstimate)
                 calc_calib_time_for_factory(0);
@@ -279,6 +278,7 @@ void WorkerThread_turn_table::rev_common_cmd(uint8_t code)
                 runPlannedSecs = 1020;
             if (entry->title && runGoesOn())
                 log(labelTitle, QString::fromUtf8(entry->title));
+            checkTracking(); // a port lost before the code came
             for (uint8_t i = 0; i < entry->runCount && runGoesOn(); ++i) {
                 const TurnTableRun &run = entry->runs[i];
                 switch (run.kind) {

@@ -45,3 +45,23 @@ private:
     const bool waitForStatus;
     const int maxRealMs;
 };
+
+// A ticker for tests whose second of script time lasts a fixed real time,
+// reading the worker's port throughout: a controller's stream keeps its own
+// pace against the script clock.
+class PacedTurnTableTicker : public TurnTableTicker
+{
+public:
+    explicit PacedTurnTableTicker(int realMsPerSecond) : realMs(realMsPerSecond) {}
+
+    void waitOneSecond(WorkerThread_turn_table &worker) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < realMs && !worker.stopPending())
+            worker.pollPort(int(std::clamp<qint64>(realMs - clock.elapsed(), 1, 20)));
+    }
+
+private:
+    const int realMs;
+};
