@@ -188,7 +188,7 @@ void MultiCalib::actOnRunLabel(uint8_t label, const QString &str)
         break;
     case 59: {
         // The oldest code still running failed: it has no run end to come.
-        if (str == QLatin1String(commonCmdCodes::trackingFailureText) && !m_runningCodes.isEmpty())
+        if (str == QString::fromUtf8(commonCmdCodes::trackingFailureText) && !m_runningCodes.isEmpty())
             codeEndedWithoutRunEnd(ui, m_runningCodes.takeFirst());
         QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), str, QMessageBox::Ok);
         box.exec();
