@@ -95,7 +95,7 @@ private:
     bool confirm(const QString &question, const QString &yesLine = QString(), const QString &noLine = QString());
     void refuse(const QString &text);
     bool turntableDataFresh();
-    void broadcast(uint16_t id, uint32_t cm3 = 0);
+    void broadcast(uint16_t id);
     void emitLines(const AllanRun::Tick &tick);
     void finishStaticRetest();
     void finishAdvancedRun();
