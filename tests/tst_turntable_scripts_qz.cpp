@@ -102,6 +102,7 @@ private slots:
     void stopOnTheController();
     void lostTurntableOnTheController();
     void lostPortOnTheController();
+    void lostPortWhileIdle();
     void swingEndsAtClose();
     void selfTestInRealTime();
 };
@@ -226,6 +227,27 @@ void TestTurnTableScriptsQz::lostPortOnTheController()
              (QStringList{"75 加速度计+陀螺仪复测", TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0),
                           "74 转台跟踪异常：转台串口已断开，取消标定", "59 转台跟踪异常，取消标定!"}));
     QCOMPARE(simCommands(*sim).size(), 1);
+}
+
+// Without a run the hung-up line is noticed by the port itself: the link is
+// closed and reported down once, nothing is retried.
+void TestTurnTableScriptsQz::lostPortWhileIdle()
+{
+    QzRig qz;
+    QVERIFY(qz.start());
+    QVERIFY(qz.rig->waitStatuses(1));
+    qz.sim.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(qz.rig->opened->size(), 2, 10000);
+    QCOMPARE(qz.rig->opened->at(1).at(0).toBool(), false);
+    QTest::qWait(300);
+    qz.rig->sync();
+    QCOMPARE(qz.rig->opened->size(), 2);
+    const QStringList lines = qz.rig->logsWith(74);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().contains(QStringLiteral("已断开")));
+    QCOMPARE(qz.rig->labelCount(59), 0); // no run to fail
+    QVERIFY(qz.worker->trackingError);
+    QVERIFY(qz.worker->serialPort == nullptr);
 }
 
 void TestTurnTableScriptsQz::swingEndsAtClose()
