@@ -295,7 +295,7 @@ QStringList TestStationTurntableWindow::takenCommands() const
 bool TestStationTurntableWindow::iconIs(const QString &name, const char *image) const
 {
     auto *icon = page->commandPage()->findChild<QLabel *>(name);
-    return icon && icon->pixmap() && icon->pixmap()->toImage() == QPixmap(QString::fromLatin1(image)).toImage();
+    return icon && icon->pixmap(Qt::ReturnByValue).toImage() == QPixmap(QString::fromLatin1(image)).toImage();
 }
 
 // "转台自动标定" clicked twice, then "停止运行": the running code stops both
