@@ -1,5 +1,6 @@
 // Which device commands the station broadcasts to every board when a worker
-// logs one of the turntable scripts' step labels.
+// logs one of the turntable scripts' step labels (the triggers of
+// stationCommandIds).
 #pragma once
 #include <QDate>
 #include <QVector>
@@ -11,5 +12,5 @@ struct StationBroadcast {
     int waitBeforeMs = 0;  // pause (with events) before this one goes out
 };
 
-// The broadcasts of a label, in order; empty for a label that broadcasts nothing.
+// The broadcasts of a label, in table order; empty for a label that broadcasts nothing.
 QVector<StationBroadcast> labelBroadcasts(uint8_t label, const QDate &today);

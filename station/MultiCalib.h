@@ -293,7 +293,8 @@ private:
 
     // Turntable side
     std::unique_ptr<multi_calib_cmd> m_cmdPage;
-    uint8_t m_lastCommonCode = 0;   // the script code sent last (its run end decides the flag)
+    uint8_t m_lastCommonCode = 0;   // the script code sent last
+    QList<uint8_t> m_runningCodes;  // codes sent that end with label 62, oldest first
     uint32_t turntableReports = 0;  // turntable statuses received
     bool turntableEnableWarningOpen = false;
     MesReportStandIn m_mes;

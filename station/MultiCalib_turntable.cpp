@@ -12,6 +12,7 @@
 #include "StationCommandIds.h"
 #include "StationSettings.h"
 #include "StationState.h"
+#include "CommonCmdCodes.h"
 #include "WorkerThread_turn_table.h"
 #include "multi_calib_cmd.h"
 
@@ -19,6 +20,8 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 // The chamber's target when a full-temperature run ends (°C).
@@ -40,6 +43,19 @@ bool codeLeavesCalibFlag(uint8_t code)
     default:
         return false;
     }
+}
+
+// A code that ends without its run end (stopped, or failed by its
+// turntable): the one-click run may be started again after its code 2.
+void codeEndedWithoutRunEnd(Ui::MultiCalib *ui, uint8_t code)
+{
+    if (code != commonCmdCodes::FactoryCalib)
+        return;
+    QPushButton *button = ui->pushButton_one_click_calib;
+    if (button->isEnabled())
+        return;
+    button->setEnabled(true);
+    button->setStyleSheet(button->property("styleBeforeRun").toString());
 }
 } // namespace
 
@@ -72,8 +88,15 @@ void MultiCalib::on_pushButton_show_cmd_page_clicked()
 WorkerThread_turn_table *MultiCalib::startTurnTableWorker(const QString &portName, const QString &portName2)
 {
     const auto unique = Qt::UniqueConnection;
+    // Codes sent to an earlier worker, or to none, end nowhere.
+    m_runningCodes.clear();
     return createTurnTableWorker(
         pageTurnTableType, portName, portName2, [this, unique](WorkerThread_turn_table *t) {
+            // A lost or unopened link shows on the command page at once.
+            connect(t, &WorkerThread_turn_table::signal_connectIsSuccess, this, [this](bool open) {
+                if (!open)
+                    m_cmdPage->showTurntableLinkDown();
+            });
             connect(t, &WorkerThread_turn_table::signal_connectIsSuccess, this,
                     &MultiCalib::connectIsOk_Worker_turn_table, unique);
             connect(t, &WorkerThread_turn_table::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
@@ -94,16 +117,22 @@ WorkerThread_turn_table *MultiCalib::startTurnTableWorker(const QString &portNam
 }
 
 // A running script holds the worker's thread, so queued requests (close,
-// teardown) wait behind it: the stop request goes to the worker directly.
+// teardown) wait behind it: the stop request goes to the worker directly. It
+// ends the running code and every code sent before it, none with a run end.
 void MultiCalib::stopTurntableRun()
 {
     if (worker_turn_table)
         worker_turn_table->requestStop();
+    const QList<uint8_t> stopped = std::exchange(m_runningCodes, {});
+    for (uint8_t code : stopped)
+        codeEndedWithoutRunEnd(ui, code);
 }
 
 void MultiCalib::relay_common_cmd(uint8_t code)
 {
     m_lastCommonCode = code;
+    if (commonCmdHasRunEnd(code))
+        m_runningCodes.append(code);
     emit signal_common_cmd(code);
 }
 
@@ -150,6 +179,9 @@ void MultiCalib::actOnRunLabel(uint8_t label, const QString &str)
         appendStatusLine(QStringLiteral("温箱串口为替代链路，目标温度未发送：%1").arg(kRoomTemperature));
         break;
     case 59: {
+        // The oldest code still running failed: it has no run end to come.
+        if (str == QString::fromUtf8(commonCmdCodes::trackingFailureText) && !m_runningCodes.isEmpty())
+            codeEndedWithoutRunEnd(ui, m_runningCodes.takeFirst());
         QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), str, QMessageBox::Ok);
         box.exec();
         break;
@@ -189,12 +221,13 @@ void MultiCalib::actOnRunLabel(uint8_t label, const QString &str)
     }
 }
 
-// Label 62. A run that calibrated leaves 774 in every IMU and is reported; a
-// run that only rotated or measured the scale factor sounds its end only.
+// Label 62, the end of the oldest code still running. A run that calibrated
+// leaves 774 in every IMU and is reported; a run that only rotated or
+// measured the scale factor sounds its end only.
 void MultiCalib::turntableRunEnd()
 {
     RunEndSound sound;
-    const bool calibrated = codeLeavesCalibFlag(m_lastCommonCode);
+    const bool calibrated = !m_runningCodes.isEmpty() && codeLeavesCalibFlag(m_runningCodes.takeFirst());
     if (calibrated) {
         expectedCalibFlag = 774;
         showSummaryLayout();
@@ -240,6 +273,7 @@ void MultiCalib::on_pushButton_one_click_calib_clicked()
     if (pageTurnTableType == 2 && !addWorkOrderDetailsDalig())
         return;
     ui->pushButton_one_click_calib->setEnabled(false);
+    ui->pushButton_one_click_calib->setProperty("styleBeforeRun", ui->pushButton_one_click_calib->styleSheet());
     ui->pushButton_one_click_calib->setStyleSheet(QStringLiteral("color:grey"));
     emit signal_auto_log_imu(1);
     relay_common_cmd(2);

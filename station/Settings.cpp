@@ -34,6 +34,7 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
         QString::number(accelNonlinearDwellTime.load()));
 
     const int model = s->value(QLatin1String(StationSettingsKeys::DcType), 0).toInt();
+    dcSupplyType = uint8_t(model);
     ui->comboBox_DC_type->setCurrentIndex(model >= 0 && model < kDcSupplyModels ? model : -1);
     // The supply in use is the stored one: its full scales apply from the start.
     if (dcSupplyModelHasScale(model))
@@ -116,6 +117,7 @@ void Settings::on_buttonBox_accepted()
 
     QSettings *s = appSettings();
     const int model = ui->comboBox_DC_type->currentIndex();
+    dcSupplyType = uint8_t(model);
     s->setValue(QLatin1String(StationSettingsKeys::DcType), model);
     if (dcSupplyModelHasScale(model)) {
         setDcSupplyFullScale(dcSupplyModel(model).scale);

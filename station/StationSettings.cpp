@@ -13,6 +13,7 @@ std::atomic<float> chamberCoolingRate{2.0f};
 std::atomic<uint8_t> imuPlotEnabled{0};
 std::atomic<uint8_t> tempCyclingMode{0};
 std::atomic<uint8_t> dualComputerMode{0};
+std::atomic<uint8_t> dcSupplyType{0};
 
 namespace {
 std::atomic<float> g_scale[4] = {{31.0f}, {31.0f}, {34.0f}, {34.0f}};

@@ -21,6 +21,9 @@ extern std::atomic<float> chamberCoolingRate;      // °C/min
 extern std::atomic<uint8_t> imuPlotEnabled;
 extern std::atomic<uint8_t> tempCyclingMode;
 extern std::atomic<uint8_t> dualComputerMode;
+// The supply model's index in the dialog's selector (DcType); it preselects
+// the model there.
+extern std::atomic<uint8_t> dcSupplyType;
 
 // Full scales of the supply's raw register range: set voltage, set current,
 // measured voltage, measured current.

@@ -135,8 +135,11 @@ bool multi_calib_cmd::turntableDataFresh()
     return confirm(QStringLiteral("请确保转台已配平，已使能转动轴！"));
 }
 
-void multi_calib_cmd::broadcast(uint16_t id, uint32_t cm3)
+// The row of stationCommandIds gives the arguments (30014 carries today's date).
+void multi_calib_cmd::broadcast(uint16_t id)
 {
+    const StationCommandId *row = findStationCommandId(id);
+    const uint32_t cm3 = row ? stationCommandCm3(*row, QDate::currentDate()) : 0;
     emit Send_CMD_LONG_SIGNAL_times(id, 0.0f, 0.0f, cm3, 0, 0, 0);
 }
 
@@ -189,7 +192,7 @@ void multi_calib_cmd::on_pushButton_turn_table_retest_gyro_acc_start_clicked()
     if (!confirm(QStringLiteral("请确保转台已配平，已使能转动轴！")))
         return;
     emit signal_log(75, QString());
-    broadcast(StationCmd::RetestDate, stationDateWord(QDate::currentDate()));
+    broadcast(StationCmd::RetestDate);
     delayMs(100);
     emit signal_common_cmd(7);
 }
@@ -420,6 +423,12 @@ void multi_calib_cmd::abandonAdvancedRun(const QString &why)
 }
 
 // --- Status icons
+
+void multi_calib_cmd::showTurntableLinkDown()
+{
+    setIcon(ui->label_calib_multi_board_turn_table1, kNotOk);
+    setIcon(ui->label_calib_multi_board_turn_table2, kNotOk);
+}
 
 void multi_calib_cmd::rev_log_from_multi_calib(uint8_t label, QString text)
 {

@@ -36,6 +36,8 @@ public:
     void setDcLinkSource(std::function<bool()> source) { m_dcLinkOpen = std::move(source); }
     bool staticRetestRunning() const { return m_static != nullptr; }
     bool advancedRunRunning() const { return m_advanced != nullptr || m_advancedPending; }
+    // The turntable's link is down (lost or not opened): its icons turn not-ok.
+    void showTurntableLinkDown();
 
 signals:
     void signal_common_cmd(uint8_t code);
@@ -93,7 +95,7 @@ private:
     bool confirm(const QString &question, const QString &yesLine = QString(), const QString &noLine = QString());
     void refuse(const QString &text);
     bool turntableDataFresh();
-    void broadcast(uint16_t id, uint32_t cm3 = 0);
+    void broadcast(uint16_t id);
     void emitLines(const AllanRun::Tick &tick);
     void finishStaticRetest();
     void finishAdvancedRun();

@@ -482,6 +482,31 @@ private slots:
             QCOMPARE(b[1].waitBeforeMs, 100);
         }
     }
+
+    // stationCommandIds: every broadcast once, in id order, with its argument
+    // and the label that triggers it.
+    void stationCommandTable()
+    {
+        QVector<uint> ids;
+        QMap<uint, int> labels;
+        for (const StationCommandId &row : stationCommandIds) {
+            ids << row.id;
+            if (row.triggerLabel)
+                labels.insert(row.id, row.triggerLabel);
+        }
+        QCOMPARE(ids, (QVector<uint>{3, 30007, 30014, 51000, 52000, 56000, 56001, 56003, 56004, 56007, 56010, 56013,
+                                     57000, 57011, 58000, 58001, 58003, 58004, 58007, 58010, 58013, 58016, 58416,
+                                     58616, 59999}));
+        const QMap<uint, int> expected{{30007, 46}, {51000, 48}, {52000, 49}, {56004, 46}, {56007, 47}, {56010, 50},
+                                       {56013, 51}, {58004, 65}, {58007, 66}, {58010, 67}, {58013, 68}};
+        QCOMPARE(labels, expected);
+        const QDate day(2024, 3, 7);
+        QCOMPARE(stationCommandCm3(*findStationCommandId(30007), day), 240307u);
+        QCOMPARE(stationCommandCm3(*findStationCommandId(30014), day), 240307u);
+        QCOMPARE(stationCommandCm3(*findStationCommandId(56004), day), 0u);
+        QCOMPARE(findStationCommandId(56004)->waitBeforeMs, 100);
+        QVERIFY(findStationCommandId(58017) == nullptr); // an IMU's state, not a command
+    }
 };
 
 QTEST_MAIN(TestCommandPage)

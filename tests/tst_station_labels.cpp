@@ -112,6 +112,65 @@ private slots:
         QCOMPARE(autoLog, QVector<uint8_t>{0});
     }
 
+    // Each run end goes to the oldest code still running; a stop ends every
+    // code sent before it, a turntable failure the oldest one.
+    void runEndsGoToTheOldestCode_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "send N", "stop", "fail", "end F": the flag after a run end
+        QTest::newRow("G值1 during code 6") << QStringList{"send 6", "send 12", "end 774"};
+        QTest::newRow("转台一键转动 during code 6") << QStringList{"send 6", "send 1", "end 774", "end 0"};
+        QTest::newRow("标度因子测试 during code 6") << QStringList{"send 6", "send 5", "end 774", "end 0"};
+        QTest::newRow("code 6 during 转台一键转动") << QStringList{"send 1", "send 6", "end 0", "end 774"};
+        QTest::newRow("code 6 failed, 转台一键转动 ends") << QStringList{"send 6", "send 1", "fail", "end 0"};
+        QTest::newRow("stopped, then 转台一键转动") << QStringList{"send 6", "send 4", "stop", "send 1", "end 0"};
+        QTest::newRow("stopped, then code 4") << QStringList{"send 1", "stop", "send 4", "end 774"};
+    }
+    void runEndsGoToTheOldestCode()
+    {
+        QFETCH(QStringList, steps);
+        MultiCalib page;
+        BoxAnswerer yes(QMessageBox::Yes);
+        for (const QString &step : steps) {
+            const QString arg = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("send"))) {
+                page.relay_common_cmd(uint8_t(arg.toUInt()));
+            } else if (step == QLatin1String("stop")) {
+                page.stopTurntableRun();
+            } else if (step == QLatin1String("fail")) {
+                page.rev_log_from_worker(59, QStringLiteral("转台跟踪异常，取消标定!"));
+            } else {
+                expectedCalibFlag = 0;
+                page.rev_log_from_worker(62, QString());
+                QCOMPARE(expectedCalibFlag.load(), arg.toUInt());
+            }
+        }
+    }
+
+    // "转台自动标定+复测" stays disabled after its code 2 ends, and can be
+    // pressed again after a stopped or failed code 2.
+    void oneClickAfterAStopOrFailure()
+    {
+        MultiCalib page;
+        auto *button = page.findChild<QPushButton *>(QStringLiteral("pushButton_one_click_calib"));
+        const QString style = button->styleSheet();
+        BoxAnswerer yes(QMessageBox::Yes);
+        button->click();
+        QVERIFY(!button->isEnabled());
+        page.stopTurntableRun();
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->styleSheet(), style);
+        button->click();
+        QVERIFY(!button->isEnabled());
+        page.rev_log_from_worker(59, QStringLiteral("转台跟踪异常，取消标定!"));
+        QVERIFY(button->isEnabled());
+        button->click();
+        page.rev_log_from_worker(62, QString());
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(expectedCalibFlag.load(), 774u);
+        page.stopTurntableRun(); // nothing left running
+        QVERIFY(!button->isEnabled());
+    }
+
     void heatBoxEnd()
     {
         MultiCalib page;

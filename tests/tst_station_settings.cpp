@@ -48,10 +48,11 @@ int runChild(const char *action)
         s.findChild<QTextEdit *>(QStringLiteral("textEdit_hot_house_temperature_down_speed"))->setPlainText("1.5");
         s.findChild<QCheckBox *>(QStringLiteral("checkBox_dual_computer_temp_calib_flag"))->setChecked(true);
         s.on_buttonBox_accepted();
-        out << QStringLiteral("scales=") + scalesText();
+        out << QStringLiteral("scales=") + scalesText() << QStringLiteral("supplyType=%1").arg(dcSupplyType.load());
     } else if (std::strcmp(action, "show") == 0) {
         Settings s;
         out << QStringLiteral("model=%1").arg(s.findChild<QComboBox *>(QStringLiteral("comboBox_DC_type"))->currentIndex())
+            << QStringLiteral("supplyType=%1").arg(dcSupplyType.load())
             << QStringLiteral("scales=") + scalesText()
             << QStringLiteral("dwell=%1,%2,%3,%4,%5")
                    .arg(fieldText(s, "textEdit_calib_multi_turn_table_move_time"),
@@ -126,7 +127,9 @@ void TestStationSettings::okWith3020StoresAndAppliesAfterRestart()
 {
     QTemporaryDir dir;
     QVERIFY(makeProgramFolder(dir));
-    QCOMPARE(start(dir, "ok3020").value("scales"), QStringLiteral("31 21 34 24"));
+    const auto accepted = start(dir, "ok3020");
+    QCOMPARE(accepted.value("scales"), QStringLiteral("31 21 34 24"));
+    QCOMPARE(accepted.value("supplyType"), QStringLiteral("2"));
     {
         QSettings ini(iniPath(dir), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("main_index/DC_type")).toInt(), 2);
@@ -135,6 +138,7 @@ void TestStationSettings::okWith3020StoresAndAppliesAfterRestart()
     }
     const auto restarted = start(dir, "show");
     QCOMPARE(restarted.value("model"), QStringLiteral("2"));
+    QCOMPARE(restarted.value("supplyType"), QStringLiteral("2")); // read back into dcSupplyType
     QCOMPARE(restarted.value("scales"), QStringLiteral("31 21 34 24")); // the stored supply's, from the start
     QCOMPARE(restarted.value("cooling"), QStringLiteral("1.5"));
     QCOMPARE(restarted.value("dual"), QStringLiteral("1"));
@@ -148,6 +152,7 @@ void TestStationSettings::firstStartWritesTheCoolingRate()
     const auto first = start(dir, "show");
     QCOMPARE(first.value("cooling"), QStringLiteral("2"));
     QCOMPARE(first.value("model"), QStringLiteral("0"));
+    QCOMPARE(first.value("supplyType"), QStringLiteral("0"));
     QCOMPARE(first.value("scales"), QStringLiteral("31 31 34 34"));
     QCOMPARE(first.value("dwell"), QStringLiteral("10,45,45,50,45"));
     QCOMPARE(first.value("rate"), QStringLiteral("100"));

@@ -23,6 +23,7 @@
 #include "multi_calib_cmd.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -64,10 +65,15 @@ private slots:
     void accelGyroCalibrationRun();
     void staticAllanRetest();
     void runStoppedFromTheCommandPage();
+    void twoQueuedCodesAndAStop();
+    void codeSentDuringARunLeavesItsEnd();
+    void lostTurntablePortDuringARun();
 
 private:
     void clickOnCommandPage(const QString &button);
     QString lastState(int board) const;
+    QStringList takenCommands() const;
+    bool iconIs(const QString &name, const char *image) const;
     bool allBoardsReceived(uint16_t id, int timeoutMs);
 
     std::unique_ptr<StationRig> rig;
@@ -276,6 +282,110 @@ void TestStationTurntableWindow::runStoppedFromTheCommandPage()
         QVERIFY(a.at(0).toInt() != 62);
     QCOMPARE(expectedCalibFlag.load(), 0u);
     QCOMPARE(yes.texts.size(), 1);
+}
+
+QStringList TestStationTurntableWindow::takenCommands() const
+{
+    QStringList out;
+    for (const SimTurntableCommand &c : turntable->commands())
+        out << QStringLiteral("%1 %2 %3").arg(c.code).arg(c.value).arg(c.moveRate);
+    return out;
+}
+
+bool TestStationTurntableWindow::iconIs(const QString &name, const char *image) const
+{
+    auto *icon = page->commandPage()->findChild<QLabel *>(name);
+    return icon && icon->pixmap(Qt::ReturnByValue).toImage() == QPixmap(QString::fromLatin1(image)).toImage();
+}
+
+// "转台自动标定" clicked twice, then "停止运行": the running code stops both
+// rings, the second never begins; "G值1" sent after the stop moves the rings.
+void TestStationTurntableWindow::twoQueuedCodesAndAStop()
+{
+    QSignalSpy labels(page, &MultiCalib::signal_log_from_multi_calib);
+    BoxAnswerer yes(QMessageBox::Yes);
+    turntable->clearCommands();
+    clickOnCommandPage(QStringLiteral("pushButton_half_click_calib"));
+    clickOnCommandPage(QStringLiteral("pushButton_half_click_calib"));
+    QTRY_VERIFY_WITH_TIMEOUT(turntable->commandCount() > 3, 20000);
+    clickOnCommandPage(QStringLiteral("pushButton_stop_run"));
+    auto texts = [&labels](int label) {
+        QStringList out;
+        for (const QList<QVariant> &a : labels)
+            if (a.at(0).toInt() == label)
+                out << a.at(1).toString();
+        return out;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(texts(74).contains(QStringLiteral("运行已停止：内外框已停车")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(takenCommands().endsWith(QStringLiteral("47 0 0")), 5000);
+    const QStringList taken = takenCommands();
+    QCOMPARE(taken.mid(taken.size() - 2), (QStringList{QStringLiteral("31 0 0"), QStringLiteral("47 0 0")}));
+    QTest::qWait(1000); // the second code would have begun by now
+    QCOMPARE(takenCommands(), taken);
+    QCOMPARE(texts(75), QStringList{QStringLiteral("一键转台标定")});
+    QCOMPARE(texts(74).count(QStringLiteral("运行已停止：内外框已停车")), 1);
+    QVERIFY(texts(62).isEmpty());
+
+    clickOnCommandPage(QStringLiteral("calib_multi_g_calib1"));
+    QTRY_COMPARE_WITH_TIMEOUT(takenCommands().size(), taken.size() + 2, 10000);
+    QCOMPARE(takenCommands().mid(taken.size()),
+             (QStringList{QStringLiteral("17 270 30"), QStringLiteral("33 270 30")}));
+}
+
+// "G值1" sent during a calibration run: the run's end is the calibration's,
+// which leaves 774 to check.
+void TestStationTurntableWindow::codeSentDuringARunLeavesItsEnd()
+{
+    expectedCalibFlag = 0;
+    BoxAnswerer yes(QMessageBox::Yes);
+    QTRY_VERIFY_WITH_TIMEOUT(currentSecs() - double(lastTurntableRxTime.load()) <= 2.0, 10000);
+    clickOnCommandPage(QStringLiteral("pushButton_turn_table_calib_accel_gyro_start")); // code 6
+    clickOnCommandPage(QStringLiteral("calib_multi_g_calib1"));                       // code 12, queued
+    QCOMPARE(page->lastCommonCode(), uint8_t(12));
+    QTRY_VERIFY_WITH_TIMEOUT(yes.texts.contains(QStringLiteral("转台标定完成，请检查校准标志位")), 120000);
+    QCOMPARE(expectedCalibFlag.load(), 774u);
+}
+
+// The controller's line hangs up as code 6 begins: the tracking error is
+// raised at once, no board gets the accelerometer trigger, the link reads
+// closed and the command page's turntable icon turns not-ok.
+void TestStationTurntableWindow::lostTurntablePortDuringARun()
+{
+    WorkerThread_turn_table *w = page->turnTableWorker();
+    QVERIFY(w);
+    SimTurntableQZ *sim = turntable.get();
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    // The next code's first second hangs the line up.
+    QMetaObject::invokeMethod(
+        w,
+        [w, sim, gone] {
+            auto ticker = std::make_unique<FastTurnTableTicker>(true, 500);
+            ticker->onTick = [sim, gone](WorkerThread_turn_table &) {
+                if (!gone->exchange(true))
+                    sim->stop();
+            };
+            w->setTicker(std::move(ticker));
+        },
+        Qt::BlockingQueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(currentSecs() - double(lastTurntableRxTime.load()) <= 2.0, 10000);
+    QVERIFY(iconIs(QStringLiteral("label_calib_multi_board_turn_table1"), ":/images/is_ok.png"));
+    for (int n = 1; n <= 16; ++n)
+        rig->board(n).module().clearCommands();
+    QSignalSpy labels(page, &MultiCalib::signal_log_from_multi_calib);
+    BoxAnswerer yes(QMessageBox::Yes);
+    clickOnCommandPage(QStringLiteral("pushButton_turn_table_calib_accel_gyro_start")); // code 6
+    QTRY_VERIFY_WITH_TIMEOUT(yes.texts.contains(QStringLiteral("转台跟踪异常，取消标定!")), 20000);
+    QCOMPARE(turnTableConnectedFlag.load(), 0);
+    QVERIFY(iconIs(QStringLiteral("label_calib_multi_board_turn_table1"), ":/images/not_ok.png"));
+    QTest::qWait(1000); // a trigger would reach the boards by now
+    for (const QList<QVariant> &a : labels) {
+        QVERIFY(a.at(0).toInt() != 46);
+        QVERIFY(a.at(0).toInt() != 62);
+    }
+    for (int n = 1; n <= 16; ++n) {
+        QVERIFY(received(rig->board(n), StationCmd::CalibDate).isEmpty());
+        QVERIFY(received(rig->board(n), StationCmd::AccelCalib).isEmpty());
+    }
 }
 
 QTEST_MAIN(TestStationTurntableWindow)

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -136,6 +138,8 @@ private slots:
     void stopEndsTheRunAtOnce();
     void stopOnTheRealTimeTicker();
     void teardownEndsTheQueuedScriptsToo();
+    void stopCoversWhatWasSentBefore_data();
+    void stopCoversWhatWasSentBefore();
     void lostTurntableFailsTheRun_data();
     void lostTurntableFailsTheRun();
     void turntablePauseUpToFiveSecondsIsTolerated_data();
@@ -148,6 +152,7 @@ private slots:
     void operatorValuesAreChecked();
     void constantHeatRotation_data();
     void constantHeatRotation();
+    void constantHeatRotationIsWatched();
     void turntableLogIsAppendedAndFlushed();
     void makeOfEachType_data();
     void makeOfEachType();
@@ -470,10 +475,88 @@ void TestTurnTableDispatch::teardownEndsTheQueuedScriptsToo()
     QVERIFY(firstStop >= 2);
     QCOMPARE(events.mid(firstStop - 2, 3),
              (QStringList{TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0), stopLine}));
-    // The queued code stops both rings once more and moves nothing.
-    QCOMPARE(events.mid(firstStop + 1),
-             (QStringList{TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0), stopLine}));
+    // The code queued before the teardown does not run: nothing after the stop.
+    QCOMPARE(events.mid(firstStop + 1), QStringList{});
     QCOMPARE(events.filter(QRegularExpression("^62 ")).size(), 0);
+}
+
+void TestTurnTableDispatch::stopCoversWhatWasSentBefore_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("aScriptRan");
+    QTest::newRow("while both codes wait in the queue") << "queued" << false;
+    QTest::newRow("as the first code begins") << "title" << true;
+    QTest::newRow("during the first code") << "trigger" << true;
+}
+
+// Two codes sent (a double click), a stop, then a code sent after the stop:
+// the first two end or never begin, the third runs in full.
+void TestTurnTableDispatch::stopCoversWhatWasSentBefore()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, aScriptRan);
+    applyDwell(1, 1, 1, 1, 1);
+    auto *worker = new RecordingTurnTable;
+    auto *ticker = new FastTurnTableTicker();
+    worker->setTicker(std::unique_ptr<TurnTableTicker>(ticker));
+    TurnTableTrace trace(worker, ticker);
+    worker->setTrace(&trace);
+    QThread thread;
+    worker->moveToThread(&thread);
+    thread.start();
+    // The stop comes from the worker's own labels, at the moment the case names.
+    const QString stopAt = when == "title" ? "一键转台标定" : QString();
+    const int stopLabel = when == "title" ? 75 : when == "trigger" ? 46 : -1;
+    bool stopped = false;
+    connect(worker, &WorkerThread_turn_table::signal_log, worker,
+            [&, worker](uint8_t label, const QString &text) {
+                if (!stopped && label == stopLabel && (stopAt.isEmpty() || text == stopAt)) {
+                    stopped = true;
+                    worker->requestStop();
+                }
+            },
+            Qt::DirectConnection);
+    QSemaphore release;
+    if (when == "queued") // the worker is busy while both codes and the stop come
+        QMetaObject::invokeMethod(worker, [&release] { release.acquire(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(worker, "rev_common_cmd", Qt::QueuedConnection, Q_ARG(uint8_t, 3));
+    QMetaObject::invokeMethod(worker, "rev_common_cmd", Qt::QueuedConnection, Q_ARG(uint8_t, 3));
+    if (when == "queued") {
+        worker->requestStop();
+        release.release();
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(trace.events().contains("74 运行已停止：内外框已停车"), 20000);
+    }
+    QMetaObject::invokeMethod(worker, "rev_common_cmd", Qt::QueuedConnection, Q_ARG(uint8_t, 17));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.events().contains("62 "), 30000);
+    thread.quit();
+    thread.wait();
+
+    const QStringList events = trace.events();
+    const int stopLine = events.indexOf("74 运行已停止：内外框已停车");
+    const int lastCodeOpens = events.indexOf("74 开始陀螺标定");
+    QVERIFY(lastCodeOpens >= 0);
+    if (aScriptRan) {
+        QVERIFY(stopLine >= 2);
+        // One stop of each ring, then nothing until the code sent after the stop.
+        QCOMPARE(events.mid(stopLine - 2, 3),
+                 (QStringList{TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0),
+                              "74 运行已停止：内外框已停车"}));
+        QCOMPARE(events.mid(stopLine + 1, lastCodeOpens - stopLine - 1), QStringList{"74 \n\n"});
+        QCOMPARE(events.count("75 一键转台标定"), 1);
+    } else {
+        QCOMPARE(stopLine, -1);
+        QCOMPARE(events.count("75 一键转台标定"), 0);
+        QCOMPARE(events.indexOf("74 \n\n"), 0);
+    }
+    QCOMPARE(events.filter(QRegularExpression("^46 ")).size(), when == "trigger" ? 1 : 0);
+    // The code sent after the stop: its trigger, its whole motion and its run end.
+    QCOMPARE(events.filter(QRegularExpression("^47 ")).size(), 1);
+    QCOMPARE(events.filter(QRegularExpression("^62 ")).size(), 1);
+    QCOMPARE(events.last(), QString("62 "));
+    QCOMPARE(events.count("74 陀螺校准完毕"), 1);
+    QVERIFY(!worker->stopPending());
+    delete worker;
 }
 
 void TestTurnTableDispatch::lostTurntableFailsTheRun_data()
@@ -625,6 +708,8 @@ void TestTurnTableDispatch::swingStops()
     rig.worker._ackTimeout();
     QVERIFY(!rig.worker.swingTimer->isActive());
     QVERIFY(rig.trace.events().isEmpty());
+    QCoreApplication::sendPostedEvents(&rig.worker); // the stop reached: what follows was sent after it
+    QVERIFY(!rig.worker.stopPending());
     QVERIFY(start()); // a new start swings again
     rig.worker.swingTimer->stop();
 }
@@ -707,6 +792,31 @@ void TestTurnTableDispatch::constantHeatRotation()
     QVERIFY(events.filter(QRegularExpression("^62 ")).isEmpty());
     QVERIFY(rig.worker.runElapsedSecs >= 500);
     QVERIFY(!rig.worker.runActive);
+}
+
+// A rotation whose turntable falls silent ends without its end signal and says why.
+void TestTurnTableDispatch::constantHeatRotationIsWatched()
+{
+    Rig rig;
+    QSignalSpy rotated(&rig.worker, &WorkerThread_turn_table::signal_rotated_times);
+    advancedCalibType = 1;
+    rig.worker.alive = false;
+    rig.worker.turn_table_constant_heat_rotate();
+    advancedCalibType = 0;
+    QCOMPARE(rotated.size(), 0);
+    const QStringList events = rig.trace.events();
+    QCOMPARE(events.mid(events.size() - 4),
+             (QStringList{TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0),
+                          "74 转台跟踪异常：5s未收到转台状态，取消恒温转动", "59 转台跟踪异常，恒温转动已取消!"}));
+    QCOMPARE(events.filter("wait ").join(','), QString("wait 6"));
+    QVERIFY(rig.worker.trackingError);
+    // A live turntable's rotation ends as before.
+    rig.worker.alive = true;
+    advancedCalibType = 1;
+    applyDwell(1, 1, 1, 1, 1);
+    rig.worker.turn_table_constant_heat_rotate();
+    advancedCalibType = 0;
+    QCOMPARE(rotated.size(), 1);
 }
 
 void TestTurnTableDispatch::turntableLogIsAppendedAndFlushed()

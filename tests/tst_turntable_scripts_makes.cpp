@@ -37,6 +37,8 @@ private slots:
     void init() { applyDwell(defaults); }
     void code6OnEveryMake_data();
     void code6OnEveryMake();
+    void stopOnEveryMake_data();
+    void stopOnEveryMake();
 };
 
 void TestTurnTableScriptsMakes::code6OnEveryMake_data()
@@ -94,6 +96,64 @@ void TestTurnTableScriptsMakes::code6OnEveryMake()
         QCOMPARE(sim->badFrames(), 0);
         QVERIFY(sim->commandCount() > 20);
     }
+}
+
+void TestTurnTableScriptsMakes::stopOnEveryMake_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("frames"); // port, make's command byte and ring of each frame taken
+    // The return to zero's first command, then the stop in its one-second
+    // wait: no second zero command, each ring stopped once.
+    QTest::newRow("QZ") << 0 << QStringList{"0 17 1", "0 31 1", "0 47 2"};
+    // Its own sequence begins with the inner ring's stop; the closing stop is
+    // one stop command, which stops both rings.
+    QTest::newRow("vesko") << 2 << QStringList{"0 2 1", "0 2 1", "0 2 2"};
+    QTest::newRow("vesko with chamber") << 4 << QStringList{"0 129 1", "0 128 1", "0 128 2"};
+    // The zero frames on both drives, the stop in the move time's wait.
+    QTest::newRow("selmora") << 1
+                             << QStringList{"0 163 1", "0 165 1", "0 167 1", "0 162 1",
+                                            "1 163 2", "1 165 2", "1 167 2", "1 162 2"};
+}
+
+// A stop in the first second of code 16: what each controller takes until
+// the end of the stopped run.
+void TestTurnTableScriptsMakes::stopOnEveryMake()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, frames);
+    std::unique_ptr<SimTurntable> sim;
+    switch (type) {
+    case 1: sim.reset(new SimTurntableSelmora); break;
+    case 2: sim.reset(new SimTurntableVesko); break;
+    case 4: sim.reset(new SimTurntableVeskoHotheat); break;
+    default: sim.reset(new SimTurntableQZ); break;
+    }
+    sim->setStreamIntervalMs(1);
+    sim->setFramesPerInterval(10);
+    sim->setTimeScale(300);
+    QVERIFY(sim->start());
+    WorkerThread_turn_table *worker = createTurnTableByType(type);
+    auto *ticker = new FastTurnTableTicker(true, 500);
+    ticker->onTick = [](WorkerThread_turn_table &w) { w.requestStop(); };
+    worker->setTicker(std::unique_ptr<TurnTableTicker>(ticker));
+    SimTurntableRig rig(worker, *sim, false);
+    QVERIFY(rig.startAndWaitOpen());
+    QVERIFY(rig.isOpen);
+    rig.run([worker] { worker->rev_common_cmd(16); });
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logsWith(74).contains("运行已停止：内外框已停车"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim->commandCount() >= frames.size(), 10000);
+    QTest::qWait(300); // a frame too many would come now
+    rig.sync();
+    // In order per port (the two drives' lines are read apart).
+    QStringList taken;
+    for (int port = 0; port < sim->portCount(); ++port)
+        for (const SimTurntableCommand &c : sim->commands())
+            if (c.port == port)
+                taken << QString("%1 %2 %3").arg(c.port).arg(c.code).arg(c.ring);
+    QCOMPARE(taken, frames);
+    QCOMPARE(rig.labelCount(59), 0);
+    QCOMPARE(rig.labelCount(62), 0);
+    QCOMPARE(rig.labelCount(46), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTurnTableScriptsMakes)

@@ -12,6 +12,7 @@
 #include "Workerthread_turn_table_QZ.h"
 
 #include <QTimer>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace TurnTableExpected;
@@ -100,6 +101,8 @@ private slots:
     void code6OnTheController();
     void stopOnTheController();
     void lostTurntableOnTheController();
+    void lostPortOnTheController();
+    void lostPortWhileIdle();
     void swingEndsAtClose();
     void selfTestInRealTime();
 };
@@ -166,7 +169,8 @@ void TestTurnTableScriptsQz::lostTurntableOnTheController()
     qz.rig->sync();
     QCOMPARE(qz.rig->logsWith(59), QStringList{"转台跟踪异常，取消标定!"});
     QCOMPARE(qz.rig->labelCount(62), 0);
-    QVERIFY(!qz.rig->logsWith(84).contains("0min"));
+    // Code 6 logs its "0min" before the failure, as at its end.
+    QCOMPARE(qz.rig->logsWith(84).last(), QString("0min"));
     const QStringList events = qz.trace->events();
     const int failLine = events.indexOf("74 转台跟踪异常：5s未收到转台状态，取消标定");
     QVERIFY(failLine >= 2);
@@ -176,6 +180,74 @@ void TestTurnTableScriptsQz::lostTurntableOnTheController()
     // Six silent seconds at most: the one that broke the limit ended the run.
     QVERIFY(events.at(failLine - 3).startsWith("wait "));
     QTRY_COMPARE_WITH_TIMEOUT(simCommands(qz.sim).last(), TurnTableTrace::command(47, 0, 0), 10000);
+}
+
+// The controller's line hangs up in the first second of code 6 (the return
+// to zero's wait): the run fails at once, before its trigger, and the link
+// is reported closed.
+void TestTurnTableScriptsQz::lostPortOnTheController()
+{
+    QzRig qz;
+    QVERIFY(qz.start());
+    TurnTableTrace *trace = qz.trace.get();
+    SimTurntableQZ *sim = &qz.sim;
+    std::atomic<bool> gone{false};
+    qz.ticker->onTick = [trace, sim, &gone](WorkerThread_turn_table &) {
+        trace->add("tick");
+        if (!gone.exchange(true))
+            sim->stop();
+    };
+    qz.code(6);
+    QVERIFY(qz.rig->waitLabel(59, 1, 20000));
+    qz.rig->sync();
+    const QString lostLine = QString("转台串口%1已断开").arg(sim->portName().remove(QStringLiteral("/dev/")));
+    const QStringList events = qz.trace->events();
+    QCOMPARE(events.size(), 10);
+    QCOMPARE(events.mid(0, 5), (QStringList{"75 加速度计+陀螺仪标定", "74 \n\n", "74 开始加表12位置标定",
+                                           TurnTableTrace::command(17, 0, 40), "wait 1"}));
+    QVERIFY2(events.at(5).startsWith("74 " + lostLine), qPrintable(events.at(5)));
+    QVERIFY(events.at(5).endsWith("，连接已关闭"));
+    // The closing stop finds no port: the controller took the first command only.
+    QCOMPARE(events.mid(6), (QStringList{TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0),
+                                        "74 转台跟踪异常：转台串口已断开，取消标定", "59 转台跟踪异常，取消标定!"}));
+    QCOMPARE(simCommands(*sim), QStringList{TurnTableTrace::command(17, 0, 40)});
+    QCOMPARE(qz.rig->labelCount(46), 0);
+    QCOMPARE(qz.rig->labelCount(62), 0);
+    QCOMPARE(qz.rig->logsWith(84).last(), QString("0min"));
+    QCOMPARE(qz.rig->opened->size(), 2);
+    QCOMPARE(qz.rig->opened->at(1).at(0).toBool(), false);
+    QVERIFY(qz.worker->trackingError);
+    QVERIFY(qz.worker->serialPort == nullptr);
+    // A code after the loss fails at once, without waiting for the silence.
+    qz.trace->clear();
+    qz.code(7);
+    QVERIFY(qz.rig->waitLabel(59, 2, 20000));
+    qz.rig->sync();
+    QCOMPARE(qz.trace->events(),
+             (QStringList{"75 加速度计+陀螺仪复测", TurnTableTrace::command(31, 0, 0), TurnTableTrace::command(47, 0, 0),
+                          "74 转台跟踪异常：转台串口已断开，取消标定", "59 转台跟踪异常，取消标定!"}));
+    QCOMPARE(simCommands(*sim).size(), 1);
+}
+
+// Without a run the hung-up line is noticed by the port itself: the link is
+// closed and reported down once, nothing is retried.
+void TestTurnTableScriptsQz::lostPortWhileIdle()
+{
+    QzRig qz;
+    QVERIFY(qz.start());
+    QVERIFY(qz.rig->waitStatuses(1));
+    qz.sim.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(qz.rig->opened->size(), 2, 10000);
+    QCOMPARE(qz.rig->opened->at(1).at(0).toBool(), false);
+    QTest::qWait(300);
+    qz.rig->sync();
+    QCOMPARE(qz.rig->opened->size(), 2);
+    const QStringList lines = qz.rig->logsWith(74);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().contains(QStringLiteral("已断开")));
+    QCOMPARE(qz.rig->labelCount(59), 0); // no run to fail
+    QVERIFY(qz.worker->trackingError);
+    QVERIFY(qz.worker->serialPort == nullptr);
 }
 
 void TestTurnTableScriptsQz::swingEndsAtClose()

@@ -3,6 +3,7 @@
 // ports, the link label per frame, multi-turn positions, a missing second
 // port, and code 6.
 #include "SimTurntableRig.h"
+#include "StationSettings.h"
 #include "TurnTableWorkerTest.h"
 #include "SimTurntableSelmora.h"
 #include "Workerthread_turn_table_selmora.h"
@@ -180,6 +181,35 @@ private slots:
         QVERIFY(!commandFrames(sim, 0).isEmpty());
         QVERIFY(!commandFrames(sim, 1).isEmpty());
         QCOMPARE(sim.badFrames(), 0);
+    }
+
+    // Both drives at 5 frames a second, script seconds of 250 ms: one status
+    // comes in every 20 script seconds, frames every second. The watch counts
+    // frames, so a 24-second code 17 ends as it should.
+    void slowStreamIsNotLost()
+    {
+        const uint8_t move = turnTableMoveTime.load(), gyro = gyroDwellTime.load();
+        turnTableMoveTime = 1;
+        gyroDwellTime = 2;
+        SimTurntableSelmora sim;
+        sim.setStreamIntervalMs(200);
+        QVERIFY(sim.start());
+        SimTurntableRig rig(new Workerthread_turn_table_selmora, sim, false);
+        rig.worker->setTicker(std::make_unique<PacedTurnTableTicker>(250));
+        QVERIFY(rig.startAndWaitOpen());
+        QVERIFY(rig.isOpen);
+        WorkerThread_turn_table *w = rig.worker;
+        rig.run([w] { w->rev_common_cmd(17); });
+        const bool ended = rig.waitLabel(62, 1, 60000);
+        turnTableMoveTime = move;
+        gyroDwellTime = gyro;
+        QVERIFY(ended);
+        rig.sync();
+        QCOMPARE(rig.labelCount(59), 0);
+        QCOMPARE(rig.labelCount(47), 1);
+        QVERIFY(rig.labelCount(83) >= 24); // 6 moves, 6 rate holds of 2 s, 3 stops of 2 s
+        QVERIFY(!w->trackingError);
+        QVERIFY(rig.statuses->size() <= 3);
     }
 };
 

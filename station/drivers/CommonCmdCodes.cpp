@@ -43,3 +43,14 @@ const CommonCmdCode *findCommonCmdCode(uint8_t code)
             return &entry;
     return nullptr;
 }
+
+bool commonCmdHasRunEnd(uint8_t code)
+{
+    const CommonCmdCode *entry = findCommonCmdCode(code);
+    return !entry || entry->end != CommonCmdEnd::None;
+}
+
+namespace commonCmdCodes {
+const char *const trackingFailureText = "转台跟踪异常，取消标定!";
+const char *const rotationFailureText = "转台跟踪异常，恒温转动已取消!";
+} // namespace commonCmdCodes

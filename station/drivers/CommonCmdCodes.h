@@ -5,6 +5,8 @@
 #include <cstdint>
 
 namespace commonCmdCodes {
+extern const char *const trackingFailureText; // "转台跟踪异常，取消标定!"
+extern const char *const rotationFailureText; // "转台跟踪异常，恒温转动已取消!"
 enum : uint8_t {
     TurnTableTest = 1,
     FactoryCalib = 2,
@@ -64,6 +66,10 @@ struct CommonCmdCode
     uint8_t runCount;
     TurnTableRun runs[8];
 };
+
+// True when the code ends with label 62 (or fails): every code but those
+// without a run end (g-value positions, drive switches, self-test).
+bool commonCmdHasRunEnd(uint8_t code);
 
 // The entry of a code; nullptr for a code outside the table, which only ends the run.
 const CommonCmdCode *findCommonCmdCode(uint8_t code);

@@ -12,6 +12,9 @@
 #include <QThread>
 
 #include <cmath>
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 std::atomic<WorkerThread_turn_table *> currentTurnTable{nullptr};
 std::atomic<uint8_t> advancedCalibType{0};
@@ -28,6 +31,20 @@ constexpr uint8_t labelRemaining = 84;
 constexpr float maxScaledMagnitude = 214748.0f;
 
 QString minutesText(uint32_t secs) { return QString::number(secs / 60) + "min"; }
+
+// Whether a port that reported an error is gone (hung up or removed).
+bool serialPortGone(QSerialPort *port)
+{
+#ifdef Q_OS_UNIX
+    pollfd p{int(port->handle()), POLLIN | POLLOUT, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return true;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(port)
+    return true;
+#endif
+}
 } // namespace
 
 WorkerThread_turn_table::WorkerThread_turn_table(QObject *parent) : QObject(parent), ticker_(TurnTableTicker::makeDefault())
@@ -36,7 +53,6 @@ WorkerThread_turn_table::WorkerThread_turn_table(QObject *parent) : QObject(pare
     qRegisterMetaType<uint16_t>("uint16_t");
     qRegisterMetaType<int32_t>("int32_t");
     qRegisterMetaType<uint32_t>("uint32_t");
-    // The run's watch on the turntable counts every decoded status, whichever make decodes it.
     connect(this, &WorkerThread_turn_table::signal_send_zhuantai_status, this,
             [this]() { statusCount.fetch_add(1, std::memory_order_relaxed); }, Qt::DirectConnection);
 }
@@ -53,13 +69,22 @@ WorkerThread_turn_table::~WorkerThread_turn_table()
 
 void WorkerThread_turn_table::requestStop()
 {
-    stopFlag.store(true);
+    const uint32_t stop = stopsRequested.fetch_add(1) + 1;
     swingStopFlag.store(true);
+    // The marker: calls queued before it see the stop pending, calls behind it do not.
+    QMetaObject::invokeMethod(this, [this, stop] { reachStop(stop); }, Qt::QueuedConnection);
+}
+
+void WorkerThread_turn_table::reachStop(uint32_t stop)
+{
+    uint32_t reached = stopsReached.load();
+    while (reached < stop && !stopsReached.compare_exchange_weak(reached, stop)) {
+    }
 }
 
 bool WorkerThread_turn_table::stopPending() const
 {
-    return stopFlag.load() || thread()->isInterruptionRequested();
+    return stopsRequested.load() != stopsReached.load() || thread()->isInterruptionRequested();
 }
 
 void WorkerThread_turn_table::setTicker(std::unique_ptr<TurnTableTicker> ticker)
@@ -73,7 +98,7 @@ void WorkerThread_turn_table::pollPort(int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     bool arrived = false;
-    if (serialPort && serialPort->isOpen())
+    if (serialPort && serialPort->isOpen() && !portLost)
         arrived = serialPort->bytesAvailable() > 0 || (timeoutMs > 0 && serialPort->waitForReadyRead(timeoutMs));
     // No port, or one that fails at once (a vanished device): nothing can
     // arrive, so sleep out the slice in short steps that see a stop request.
@@ -81,68 +106,134 @@ void WorkerThread_turn_table::pollPort(int timeoutMs)
         for (qint64 left = timeoutMs - clock.elapsed(); left > 0 && !stopPending(); left = timeoutMs - clock.elapsed())
             QThread::msleep(unsigned(std::min<qint64>(left, 10)));
     }
-    readDate();
+    if (!portLost)
+        readDate();
+    settlePortLoss();
+}
+
+bool WorkerThread_turn_table::runGoesOn()
+{
+    if (runAbort == RunAbort::None && scriptDepth > 0 && stopPending())
+        runAbort = RunAbort::Stopped;
+    return runAbort == RunAbort::None;
+}
+
+void WorkerThread_turn_table::watchPortErrors(QSerialPort *port)
+{
+    portLost = false;
+    portLossSettled = false;
+    connect(port, &QSerialPort::errorOccurred, this,
+            [this, port](QSerialPort::SerialPortError error) { onPortError(port, int(error)); });
+}
+
+void WorkerThread_turn_table::onPortError(QSerialPort *port, int error)
+{
+    // A vanished device or a hung-up line: the port cannot come back.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError && error != QSerialPort::WriteError)
+        return;
+    if (portLost || !port->isOpen())
+        return;
+    // A stale read notice after the script's own read, or a full write
+    // buffer, fails with "try again" on a port that is still there.
+    if (!serialPortGone(port)) {
+        port->clearError();
+        return;
+    }
+    portLost = true;
+    portLossText = QString("转台串口%1已断开（%2），连接已关闭").arg(port->portName(), port->errorString());
+    qWarning().noquote() << portLossText;
+    // Raised at once: the script in progress sends and triggers nothing more.
+    trackingError = true;
+    if (scriptDepth > 0 && runAbort == RunAbort::None)
+        runAbort = RunAbort::PortLost;
+    // This runs inside the port's own call: the port is closed from the queue,
+    // or by the script's wait, once that call has returned.
+    QMetaObject::invokeMethod(this, [this] { settlePortLoss(); }, Qt::QueuedConnection);
+}
+
+void WorkerThread_turn_table::settlePortLoss()
+{
+    if (!portLost || portLossSettled)
+        return;
+    portLossSettled = true;
+    stopSwing();
+    closePort();
+    emit signal_connectIsSuccess(false);
+    log(labelStep, portLossText);
 }
 
 void WorkerThread_turn_table::beginScript()
 {
-    stopFlag.store(false);
-    // A script queued behind one that a teardown stopped ends at once.
+    // A stop that came just as this script began ends it at once.
     runAbort = stopPending() ? RunAbort::Stopped : RunAbort::None;
     watchTurntable = false;
-    secsWithoutStatus = 0;
+    closingZeroMinutes = false;
+    rotationRun = false;
+    secsWithoutFrame = 0;
+}
+
+void WorkerThread_turn_table::stopBothRings()
+{
+    send_turn_table_cmd_general(turnTableCmdIds::InnerStop, 0, 0, 0);
+    if (!ringStopStopsBoth())
+        send_turn_table_cmd_general(turnTableCmdIds::OuterStop, 0, 0, 0);
 }
 
 void WorkerThread_turn_table::endScript()
 {
     const RunAbort abort = runAbort;
+    const bool watched = watchTurntable;
     runAbort = RunAbort::None;
     watchTurntable = false;
-    stopFlag.store(false);
     if (abort == RunAbort::None)
         return;
-    // Both rings stopped once, whatever the script was doing.
-    send_turn_table_cmd_general(turnTableCmdIds::InnerStop, 0, 0, 0);
-    send_turn_table_cmd_general(turnTableCmdIds::OuterStop, 0, 0, 0);
+    // Both rings stopped once, whatever the script was doing (nothing goes out
+    // on a lost port).
+    stopBothRings();
     runActive = false;
     if (abort == RunAbort::Stopped) {
         log(labelStep, "运行已停止：内外框已停车");
         return;
     }
+    // A lost port in a script nobody waits on (g-value positions, self-test)
+    // was told by the loss's own line.
+    if (!watched)
+        return;
+    if (closingZeroMinutes)
+        log(labelRemaining, "0min");
+    const char *what = rotationRun ? "取消恒温转动" : "取消标定";
     if (abort == RunAbort::TurntableLost)
-        log(labelStep, QString("转台跟踪异常：%1s未收到转台状态，取消标定").arg(lostTurntableSecs));
+        log(labelStep, QString("转台跟踪异常：%1s未收到转台状态，%2").arg(lostTurntableSecs).arg(what));
+    else if (abort == RunAbort::PortLost)
+        log(labelStep, QString("转台跟踪异常：转台串口已断开，%1").arg(what));
     else
-        log(labelStep, "转台跟踪异常，取消标定");
-    log(labelError, "转台跟踪异常，取消标定!");
+        log(labelStep, QString("转台跟踪异常，%1").arg(what));
+    log(labelError, QString::fromUtf8(rotationRun ? commonCmdCodes::rotationFailureText
+                                                  : commonCmdCodes::trackingFailureText));
 }
 
 void WorkerThread_turn_table::checkTracking()
 {
     if (watchTurntable && trackingError && runAbort == RunAbort::None)
-        runAbort = RunAbort::TrackingFault;
+        runAbort = portLost ? RunAbort::PortLost : RunAbort::TrackingFault;
 }
 
 void WorkerThread_turn_table::delay(uint32_t t_s)
 {
     for (uint32_t i = 0; i < t_s; ++i) {
         checkTracking();
-        if (runAbort != RunAbort::None)
+        if (scriptDepth > 0 && !runGoesOn())
             return;
-        if (scriptDepth > 0 && stopPending()) {
-            runAbort = RunAbort::Stopped;
-            return;
-        }
-        const uint64_t statusesBefore = statusCount.load();
+        const uint64_t framesBefore = goodFrames.load();
         ticker_->waitOneSecond(*this);
+        settlePortLoss();
         ++runElapsedSecs;
         log(labelElapsed, minutesText(runElapsedSecs));
         log(labelRemaining, minutesText(runPlannedSecs > runElapsedSecs ? runPlannedSecs - runElapsedSecs : 0));
-        secsWithoutStatus = statusCount.load() != statusesBefore ? 0 : secsWithoutStatus + 1;
-        if (scriptDepth > 0 && stopPending()) {
-            runAbort = RunAbort::Stopped;
+        secsWithoutFrame = goodFrames.load() != framesBefore ? 0 : secsWithoutFrame + 1;
+        if (scriptDepth > 0 && !runGoesOn())
             return;
-        }
-        if (watchTurntable && secsWithoutStatus > lostTurntableSecs) {
+        if (watchTurntable && secsWithoutFrame > lostTurntableSecs) {
             trackingError = true;
             runAbort = RunAbort::TurntableLost;
             return;
@@ -165,15 +256,21 @@ void WorkerThread_turn_table::calc_calib_time_for_factory(uint8_t)
 void WorkerThread_turn_table::rev_common_cmd(uint8_t code)
 {
     stopSwing();
+    // Sent before a stop that is still on its way: dropped with the running one.
+    if (stopPending()) {
+        qDebug() << "WorkerThread_turn_table::rev_common_cmd: dropped by a stop:" << code;
+        return;
+    }
     const CommonCmdCode *entry = findCommonCmdCode(code);
     bool finished = false;
     {
         TurnTableScriptScope scope(this);
         runActive = true;
         runElapsedSecs = 0;
-        trackingError = false;
+        trackingError = portLost;
         qDebug() << "WorkerThread_turn_table::rev_common_cmd:" << code;
         watchTurntable = !entry || entry->end != CommonCmdEnd::None;
+        closingZeroMinutes = entry && entry->end == CommonCmdEnd::TrackedRunEnd;
         if (entry) {
             if (entry->plan == CommonCmdPlan::FactoryEstimate)
                 calc_calib_time_for_factory(0);
@@ -181,6 +278,7 @@ void WorkerThread_turn_table::rev_common_cmd(uint8_t code)
                 runPlannedSecs = 1020;
             if (entry->title && runGoesOn())
                 log(labelTitle, QString::fromUtf8(entry->title));
+            checkTracking(); // a port lost before the code came
             for (uint8_t i = 0; i < entry->runCount && runGoesOn(); ++i) {
                 const TurnTableRun &run = entry->runs[i];
                 switch (run.kind) {
@@ -236,8 +334,14 @@ void WorkerThread_turn_table::on_send_turn_table_cmd_general(uint8_t cmd_id, flo
         log(labelStep, QString("转台命令参数无效，已拒绝：命令%1，参数%2，%3").arg(cmd_id).arg(double(param1)).arg(double(param3)));
         return;
     }
-    if (cmd_id == turnTableCmdIds::InnerStop || cmd_id == turnTableCmdIds::OuterStop)
+    const bool ringStop = cmd_id == turnTableCmdIds::InnerStop || cmd_id == turnTableCmdIds::OuterStop;
+    if (ringStop)
         stopSwing();
+    // A manual move sent before a stop that is still on its way moves nothing.
+    if (!ringStop && scriptDepth == 0 && stopPending()) {
+        qDebug() << "turntable command dropped by a stop:" << cmd_id;
+        return;
+    }
     send_turn_table_cmd_general(cmd_id, param1, param2, param3);
 }
 

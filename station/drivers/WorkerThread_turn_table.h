@@ -5,11 +5,17 @@
 // port(s), the parser and the turntable log of its worker.
 //
 // Threads: the worker lives in a thread of its own (createTurnTableWorker).
-// Everything here runs in that thread except requestStop() and stopPending(),
-// which any thread may call, and the factory functions, which run in the GUI
-// thread before the thread starts. A script blocks the thread for its whole
-// length; while it waits it reads its own port (no queued call runs inside a
-// script, so a teardown reaches it only through the thread's end request).
+// Everything here runs in that thread except requestStop(), stopPending() and
+// the counters, which any thread may call, and the factory functions, which
+// run in the GUI thread before the thread starts. A script blocks the thread
+// for its whole length; while it waits it reads its own port (no queued call
+// runs inside a script, so a stop or teardown reaches it directly).
+//
+// A stop covers what was sent before it: the running script and every code
+// queued behind it end without moving anything more; what is sent after the
+// stop runs normally. The stop request posts a marker into the worker's queue
+// and stays pending until the marker is reached, so queued calls ahead of the
+// marker see it and calls behind it do not.
 //
 // A make supplies the seventeen operations below; its class declares them
 // with TURN_TABLE_MAKE_OPERATIONS. The shared bodies are the protected link
@@ -17,9 +23,11 @@
 // (openMakePort and reportOpenResult); readDate = readFirstPort(); send =
 // writePort(serialPort, p, count); closePort = closeMakePort(serialPort);
 // send_turn_table_cmd_general of the mapping makes = sendMappedCommand;
-// data_extraction1 emits signal_send_zhuantai_status (which the run's
-// lost-turntable watch counts), label 37 and writeTurntableLogLine. Parser
-// state and the receive buffer are members of the make, sized for its frame.
+// every good frame of the controller calls countGoodFrame (the run's
+// lost-turntable watch counts those, whatever share of them the make
+// publishes); data_extraction1 emits signal_send_zhuantai_status, label 37
+// and writeTurntableLogLine. Parser state and the receive buffer are members
+// of the make, sized for its frame.
 #pragma once
 #include "TurnTableCmdIds.h"
 
@@ -42,10 +50,10 @@ public:
     explicit WorkerThread_turn_table(QObject *parent = nullptr);
     ~WorkerThread_turn_table() override;
 
-    // Asks the running script (and the swing) to end; any thread, returns at
-    // once. Within a second the script stops both rings, logs that it was
-    // stopped and ends without a run end or report. Without a running script
-    // it only ends the swing; the next script starts afresh.
+    // Asks the running script, every code queued before this call, and the
+    // swing to end; any thread, returns at once. Within a second the script
+    // stops both rings, logs that it was stopped and ends without a run end or
+    // report; the queued codes are dropped. Codes sent after the call run.
     void requestStop();
 
     // The wait primitive's clock. Call before the thread starts or from the
@@ -57,12 +65,14 @@ public:
     // whatever arrived on every port (readDate). Without an open port it only
     // sleeps. Returns early when a stop is requested.
     void pollPort(int timeoutMs);
-    // A stop request, or the end of the worker's thread requested by its
-    // teardown (StationWorkerLifecycle): scripts queued behind the running
-    // one must not run either then. Any thread.
+    // A stop request whose marker the worker has not reached yet, or the end
+    // of the worker's thread requested by its teardown (StationWorkerLifecycle):
+    // nothing queued then may move the turntable. Any thread.
     bool stopPending() const;
     // Statuses decoded since the worker was made (signal_send_zhuantai_status).
     uint64_t decodedStatusCount() const { return statusCount.load(); }
+    // Good frames of the controller since the worker was made.
+    uint64_t goodFrameCount() const { return goodFrames.load(); }
 
     // Seconds without a decoded status after which a run counts the turntable as lost.
     static constexpr uint32_t lostTurntableSecs = 5;
@@ -157,9 +167,17 @@ protected:
     // A code whose value the make's frame cannot carry: a debug line and label 74.
     void refuseCommand(const char *make, uint8_t function, float param);
     void stopSwing();
-    // False once the running script is ending: stopped, its turntable lost or
-    // a tracking fault raised.
-    bool runGoesOn() const { return runAbort == RunAbort::None; }
+    // One good frame from the controller (the lost-turntable watch).
+    void countGoodFrame() { goodFrames.fetch_add(1, std::memory_order_relaxed); }
+    // True on the makes whose ring stop (31 or 47) stops both rings.
+    virtual bool ringStopStopsBoth() const { return false; }
+    // False once the running script is ending: stopped (a stop request is
+    // taken up here), its turntable lost or a tracking fault raised. The
+    // makes' own sequences ask it before each command.
+    bool runGoesOn();
+    // Watches port for errors that leave it unusable (the port is gone): the
+    // link is closed and reported down, a running script ends at once.
+    void watchPortErrors(QSerialPort *port);
 
     // Turntable log "./log/log_TurnTable/<yyyy_MMdd>/T<yyyy_MMdd_HHmm_ss>.txt",
     // appended and flushed per line. A log that cannot be opened only costs
@@ -193,7 +211,7 @@ public:
     float outerPositionDeg = 0.0f;
 
 private:
-    enum class RunAbort : uint8_t { None, Stopped, TurntableLost, TrackingFault };
+    enum class RunAbort : uint8_t { None, Stopped, TurntableLost, PortLost, TrackingFault };
     friend class TurnTableScriptScope;
 
     // Guarded script steps: once the run is ending (runGoesOn) they do
@@ -218,6 +236,13 @@ private:
     void gyroRatePair(uint8_t cmdId, float rate, const char *plusText, const char *minusText, bool lineFirst);
     // A tracking error that the make raised ends a watched run.
     void checkTracking();
+    // Each ring stopped once: one stop command where it stops both rings.
+    void stopBothRings();
+    void onPortError(QSerialPort *port, int error);
+    // Closes the lost link and reports it; at a point where no port call is
+    // on the stack.
+    void settlePortLoss();
+    void reachStop(uint32_t stop);
     void openingLine();
     void beginScript();
     void endScript();
@@ -227,14 +252,23 @@ private:
     void scaleFactorPhase(uint8_t cmdId, bool inner);
 
     std::unique_ptr<TurnTableTicker> ticker_;
-    std::atomic<bool> stopFlag{false};
+    std::atomic<uint32_t> stopsRequested{0};
+    std::atomic<uint32_t> stopsReached{0};
     std::atomic<bool> swingStopFlag{false};
     std::atomic<uint64_t> statusCount{0};
+    std::atomic<uint64_t> goodFrames{0};
     int scriptDepth = 0;
     RunAbort runAbort = RunAbort::None;
-    bool watchTurntable = false; // a code with a run end: a silent turntable fails it
-    uint32_t secsWithoutStatus = 0;
+    // A code with a run end, or the constant-heat rotation: a silent or lost
+    // turntable fails it.
+    bool watchTurntable = false;
+    bool closingZeroMinutes = false; // codes 2 and 6 log 84 "0min" before a failure
+    bool rotationRun = false;
+    uint32_t secsWithoutFrame = 0;
     bool swingNeedsPort = false;
+    bool portLost = false;
+    bool portLossSettled = false;
+    QString portLossText;
 };
 
 // Run kind of the chamber automation (GUI thread writes, the constant-heat

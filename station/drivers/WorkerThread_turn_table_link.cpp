@@ -18,6 +18,7 @@ bool WorkerThread_turn_table::openMakePort(QSerialPort *&port, const QString &na
     delete port;
     port = new QSerialPort(name, this);
     connect(port, &QSerialPort::readyRead, this, &WorkerThread_turn_table::readDate);
+    watchPortErrors(port);
     return LinkSerialPort::openLine(port, baud);
 }
 

@@ -3,6 +3,7 @@
 // rotation. Each drives its own worker and waits through delay.
 #include "TurnTableScriptScope.h"
 
+#include <QDebug>
 #include <QSerialPort>
 #include <QTimer>
 
@@ -139,6 +140,10 @@ void WorkerThread_turn_table::on_clicked_turn_table_g_calib(float position)
 
 void WorkerThread_turn_table::on_clicked_turn_table_12pos(float angle, float staticTime)
 {
+    if (stopPending()) {
+        qDebug() << "swing dropped by a stop";
+        return;
+    }
     if (!std::isfinite(angle) || !std::isfinite(staticTime) || std::fabs(angle) > maxSwingAngle || staticTime < 0
         || staticTime > maxSwingStaticTime) {
         log(74, QString("多位置对转参数无效，已拒绝：角度%1，静止时间%2").arg(double(angle)).arg(double(staticTime)));
@@ -175,10 +180,19 @@ void WorkerThread_turn_table::_ackTimeout()
 
 void WorkerThread_turn_table::turn_table_constant_heat_rotate()
 {
+    if (stopPending()) {
+        qDebug() << "constant-heat rotation dropped by a stop";
+        return;
+    }
     bool finished = false;
     {
         TurnTableScriptScope scope(this);
         const uint8_t kind = advancedCalibType.load();
+        // Watched as a code is: a silent or lost turntable fails the rotation.
+        rotationRun = true;
+        watchTurntable = kind == 1 || kind == 2 || kind == 3;
+        trackingError = portLost;
+        checkTracking();
         if (kind == 1 || kind == 2 || kind == 3) {
             on_clicked_pushButton_turn_table_gyro_auto_calib_retest(60, 3);
             on_clicked_pushButton_turn_table_accel_auto_calib_retest(0, 3);
@@ -189,7 +203,7 @@ void WorkerThread_turn_table::turn_table_constant_heat_rotate()
         }
         finished = runGoesOn();
     }
-    // A stopped rotation reports nothing.
+    // A stopped or failed rotation reports no end (a failed one says why).
     if (finished)
         emit signal_rotated_times();
 }

@@ -68,8 +68,10 @@ void Workerthread_turn_table_QZ::unEnableTurnTableY()
 
 void Workerthread_turn_table_QZ::turn_table_msgParse(uint8_t c)
 {
-    if (rx.push(c))
+    if (rx.push(c)) {
+        countGoodFrame();
         data_extraction1();
+    }
 }
 
 void Workerthread_turn_table_QZ::turn_table_msgParse2(uint8_t) {}
@@ -101,8 +103,13 @@ void Workerthread_turn_table_QZ::send_turn_table_cmd(uint8_t, float, uint8_t cmd
 
 void Workerthread_turn_table_QZ::turn_table_return_to_zero()
 {
+    // A stopped or failed run moves nothing more.
+    if (!runGoesOn())
+        return;
     send_turn_table_cmd_general(turnTableCmdIds::InnerToAngle, 0, 0, 40);
     delay(1);
+    if (!runGoesOn())
+        return;
     send_turn_table_cmd_general(turnTableCmdIds::OuterToAngle, 0, 0, 40);
 }
 

@@ -77,6 +77,7 @@ void Workerthread_turn_table_selmora::unEnableTurnTableY() {}
 
 void Workerthread_turn_table_selmora::frameDone(int port, const char *label)
 {
+    countGoodFrame();
     latest[port] = port == 0 ? rx1.status() : rx2.status();
     data_extraction1();
     log(kLabelLink, label);

@@ -15,6 +15,11 @@ public:
 
     TURN_TABLE_MAKE_OPERATIONS
 
+protected:
+    bool ringStopStopsBoth() const override { return true; }
+
+public:
+
     // Sum of bytes 1 to 5 of a command frame.
     uint8_t checksum_cmd(const uint8_t *Buf);
 

@@ -56,8 +56,10 @@ void Workerthread_turn_table_vesko::unEnableTurnTableY() {}
 
 void Workerthread_turn_table_vesko::turn_table_msgParse(uint8_t c)
 {
-    if (rx.push(c))
+    if (rx.push(c)) {
+        countGoodFrame();
         data_extraction1();
+    }
 }
 
 void Workerthread_turn_table_vesko::turn_table_msgParse2(uint8_t) {}
@@ -119,18 +121,26 @@ bool Workerthread_turn_table_vesko::awayFromZero() const
 void Workerthread_turn_table_vesko::turn_table_return_to_zero()
 {
     // One round: stop, stop, zero, zero; the last wait lets the rings arrive
-    // and their statuses come in before the check.
+    // and their statuses come in before the check. A run that is being
+    // stopped or has lost its turntable gives up before the next command.
     const auto round = [this] {
+        if (!runGoesOn())
+            return false;
         send_turn_table_cmd(turnTableCmdIds::InnerStop, 0, 0, 0, 0, 0);
         delay(1);
+        if (!runGoesOn())
+            return false;
         send_turn_table_cmd(turnTableCmdIds::OuterStop, 0, 0, 0, 0, 0);
         delay(1);
+        if (!runGoesOn())
+            return false;
         send_turn_table_cmd_general(turnTableCmdIds::InnerToAngle, 0, 0, 0);
         delay(1);
+        if (!runGoesOn())
+            return false;
         send_turn_table_cmd_general(turnTableCmdIds::OuterToAngle, 0, 0, 0);
         delay(5);
-        // A run that is being stopped or has lost its turntable gives up.
-        return runGoesOn() && !stopPending();
+        return runGoesOn();
     };
     if (!round())
         return;

@@ -16,6 +16,11 @@ public:
 
     TURN_TABLE_MAKE_OPERATIONS
 
+protected:
+    bool ringStopStopsBoth() const override { return true; }
+
+public:
+
     // Sum of bytes 2 to 13 of a command frame.
     uint16_t checksum_cmd(const uint8_t *Buf);
 

@@ -81,6 +81,7 @@ void Workerthread_turn_table_vesko_hotheat::RxChecksum(uint8_t c)
 
 void Workerthread_turn_table_vesko_hotheat::data_extraction1()
 {
+    countGoodFrame();
     if (++goodFrames % 2 != 0)
         return;
     const TurntableProtocolVeskoHotheat::Status &s = rx.status();
@@ -117,7 +118,12 @@ void Workerthread_turn_table_vesko_hotheat::send_turn_table_cmd_general(uint8_t 
 
 void Workerthread_turn_table_vesko_hotheat::turn_table_return_to_zero()
 {
+    // A stopped or failed run moves nothing more.
+    if (!runGoesOn())
+        return;
     send_turn_table_cmd_general(turnTableCmdIds::InnerToAngle, 0, 0, 40);
     delay(1);
+    if (!runGoesOn())
+        return;
     send_turn_table_cmd_general(turnTableCmdIds::OuterToAngle, 0, 0, 40);
 }

@@ -14,6 +14,11 @@ public:
 
     TURN_TABLE_MAKE_OPERATIONS
 
+protected:
+    bool ringStopStopsBoth() const override { return true; }
+
+public:
+
     // Sum of bytes 2 to 15 of a command record.
     uint8_t checksum_cmd(const CMMD_STRUCT_VESKO &cmd);
 

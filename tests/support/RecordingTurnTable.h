@@ -1,5 +1,6 @@
 // A test make without a port: records every command it is asked to carry out
-// in a trace and, while alive, decodes one status at each read.
+// in a trace and, while alive, takes one good frame and decodes one status
+// at each read.
 #pragma once
 #include "TurnTableTrace.h"
 #include "WorkerThread_turn_table.h"
@@ -20,8 +21,10 @@ public:
     void openSerialConnected() override {}
     void readDate() override
     {
-        if (alive.load())
-            emit signal_send_zhuantai_status(0, 0, 0, 0, 0, 0);
+        if (!alive.load())
+            return;
+        countGoodFrame();
+        emit signal_send_zhuantai_status(0, 0, 0, 0, 0, 0);
     }
     void setPortName(QString str, QString str2) override
     {
