@@ -56,6 +56,7 @@ MultiCalib::MultiCalib(QWidget *parent)
     expectedCalibFlag = 0;
     init_calib_multi_plot();
     init_dc_power_Widget();
+    init_hot_house_Widget();
 
     m_scaler = std::make_unique<LayoutScaler>(this, float(kDesignWidth), float(kDesignHeight));
     m_scaler->setMode(7);
@@ -100,6 +101,7 @@ MultiCalib::MultiCalib(QWidget *parent)
         ui->comboBox_TurnTableType->setCurrentIndex(pageTurnTableType);
 
     setUpTurntableSide();
+    setUpWorkOrderDialog();
 }
 
 MultiCalib::~MultiCalib()

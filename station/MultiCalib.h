@@ -10,12 +10,19 @@
 //   MultiCalib_results.cpp  board tables, totals, status summary, record label
 //   MultiCalib_plots.cpp    plot set-up and feed
 //   MultiCalib_labels.cpp   the workers' labels
+//   MultiCalib_turntable.cpp  turntable worker, command page, run ends
+//   MultiCalib_chamber.cpp  chamber tabs and readings, heat-box log, the normal chamber run
+//   MultiCalib_mes.cpp      work-order dialog, MES bodies and post
 #pragma once
 #include "BoardJudgement.h"
+#include "ChamberRun.h"
 #include "DcPowerLog.h"
-#include "MesReportStandIn.h"
+#include "HeatBoxLog.h"
+#include "MesBodies.h"
 #include "ScrollingPlot.h"
 #include "TotalsSummary.h"
+
+#include <QElapsedTimer>
 
 #include <QByteArray>
 #include <QList>
@@ -40,6 +47,14 @@ class TableView;
 class WorkerThread_Multi;
 class WorkerThread_turn_table;
 class multi_calib_cmd;
+class FormWorkOrderDetails;
+
+// The normal chamber run's clock: a test runs hours of it in seconds.
+struct ChamberRunTimings {
+    int tickMs = 1000;           // one run second
+    int powerOffDelayMs = 60000; // from the start to supply code 102
+    int silenceLimitMs = 30000;  // a chamber silent this long ends the run
+};
 
 class MultiCalib : public QWidget
 {
@@ -64,7 +79,16 @@ public:
     WorkerThread_turn_table *turnTableWorker() const { return worker_turn_table; }
     multi_calib_cmd *commandPage() const { return m_cmdPage.get(); }
     uint8_t lastCommonCode() const { return m_lastCommonCode; }
-    const MesReportStandIn &mesStandIn() const { return m_mes; }
+    // Chamber run and MES report (MultiCalib_chamber.cpp, MultiCalib_mes.cpp)
+    void setChamberRunTimings(const ChamberRunTimings &timings);
+    bool chamberRunActive() const;
+    const ChamberRun *chamberRun() const { return m_chamberRun.get(); }
+    QString heatBoxLogFileName() const;
+    FormWorkOrderDetails *workOrderDialog() const { return m_workOrderDialog; }
+    const MesWorkOrder &workOrder() const { return m_workOrder; }
+    void setMesTimeoutMs(int ms) { m_mesTimeoutMs = ms; }
+    QString lastUnsentReport() const { return m_lastUnsentReport; }
+    bool isPeerLinkHeard() const { return peerLinkHeard; }
     bool isBoardAlive(int board) const { return boardAlive[size_t(board)]; }
     QString boardSerialNumber(int board) const { return boardSerialNumbers[size_t(board)]; }
     int boardFailCountOf(int board) const { return boardFailCount[size_t(board)]; }
@@ -174,8 +198,33 @@ public slots:
     void on_pushButton_one_click_calib_clicked();
     void on_pushButton_show_cmd_page_clicked();
     void on_pushButton_show_setting_page_clicked();
+
+    // Chamber tabs and the normal chamber run (MultiCalib_chamber.cpp)
+    void init_hot_house_Widget();
+    void on_pushButton_hothouse_cmd_start_clicked();
+    void on_pushButton_hothouse_cmd_stop_clicked();
+    void on_pushButton_hothouse_cmd_set_target_temp_clicked();
+    void on_pushButton_hothouse_cmd_read_target_temp_clicked();
+    void on_pushButton_hothouse_cmd_set_slope_manual_clicked();
+    void on_pushButton_hothouse_cmd_read_slope_clicked();
+    void on_pushButton_hothouse_cmd_auto_include_dc_control_clicked();
+    void _ackTimeout_hothouse_ctrl_normal();
+    void calc_total_run_time_fun();
+    uint8_t judge_imu_alive_and_reached_calib_temprature();
+    void DC_POWER_OFF_function();
+    void create_hot_house_logfile();
+    void log_heatBox(QString str);
+    void show_heat_value(float x);
+    void show_set_heat_value(float v);
+    void show_slope_value(float x);
+
+    // Work orders and MES reports (MultiCalib_mes.cpp)
     bool addWorkOrderDetailsDalig();
+    void onSignalInputParam(QString strWorkOrderNum, QString strOperatorId, QString strEquipment, bool flag);
     void uploadResultToMes(uint8_t kind);
+    QByteArray buildFullTemperatureJson();
+    QByteArray buildTurntableJson();
+    QByteArray buildAlanRestJson();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -209,6 +258,18 @@ private:
     void appendStatusLine(const QString &text);
     void relayDcCommand(uint16_t code);
     void turntableRunEnd();
+    // Chamber run
+    bool readChamberRunForm(ChamberRunParams &p, int &slope);
+    void sendDcCode(uint16_t code);
+    QString supplyStateText() const;
+    void endNormalRun();
+    void chamberRunEnd();
+    void chamberRunFailed(const QString &why);
+    // MES
+    void setUpWorkOrderDialog();
+    MesBoards mesBoards() const;
+    QByteArray buildMesBody(uint8_t kind);
+    void keepUnsentReport(const QString &why, const QByteArray &body);
 
     Ui::MultiCalib *ui;
     Settings *m_settings = nullptr;
@@ -239,7 +300,29 @@ private:
     uint8_t m_lastCommonCode = 0;   // the script code sent last (its run end decides the flag)
     uint32_t turntableReports = 0;  // turntable statuses received
     bool turntableEnableWarningOpen = false;
-    MesReportStandIn m_mes;
+    // Set by the peer link's first heartbeat, cleared when the chamber link closes.
+    bool peerLinkHeard = false;
+    // The administrator's mode (set by the login; until then off).
+    bool adminMode = false;
+
+    // Chamber run
+    QTimer *normalRunTimer = nullptr;
+    bool normalRunTimerRunning = false;
+    QTimer *m_powerOffShot = nullptr;
+    ChamberRunTimings m_runTimings;
+    ChamberTimePlan m_chamberPlan;
+    std::unique_ptr<ChamberRun> m_chamberRun;
+    QElapsedTimer m_lastReading; // since the chamber's last temperature
+    int m_dcOutput = -1;         // the supply's output after the codes sent: -1 unknown, 0 off, 1 on
+    HeatBoxLog heatBoxLogFile;
+    bool heatBoxLogOpen = false;
+
+    // Work order and MES
+    FormWorkOrderDetails *m_workOrderDialog = nullptr;
+    bool m_askingWorkOrder = false;
+    MesWorkOrder m_workOrder;
+    int m_mesTimeoutMs = 30000;
+    QString m_lastUnsentReport;
 
     // Results
     std::array<ShieldRow, 16> shieldMask{};
