@@ -9,7 +9,9 @@
 #include "StationState.h"
 #include "StationWorkerLifecycle.h"
 #include "TableView.h"
+#include "WorkerThread_DC_power.h"
 #include "WorkerThread_Multi.h"
+#include "WorkerThread_hothouse.h"
 #include "WorkerThread_turn_table.h"
 #include "multi_calib_cmd.h"
 

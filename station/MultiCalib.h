@@ -16,6 +16,7 @@
 #pragma once
 #include "BoardJudgement.h"
 #include "ChamberRun.h"
+#include "DcConfirmSet.h"
 #include "DcPowerLog.h"
 #include "HeatBoxLog.h"
 #include "MesBodies.h"
@@ -44,7 +45,9 @@ class LayoutScaler;
 class Settings;
 class StandInLink;
 class TableView;
+class WorkerThread_DC_power;
 class WorkerThread_Multi;
+class WorkerThread_hothouse;
 class WorkerThread_turn_table;
 class multi_calib_cmd;
 class FormWorkOrderDetails;
@@ -105,7 +108,11 @@ signals:
     void signal_turn_table_reset_rotated_times();
     void signal_turnTable_constant_heat_rotate();
     void Send_QString_times(QString str);
+    // A supply code as the page sends it; dc_control_cmd_for carries it to
+    // the supply worker with the IMUs its steps wait for (not shielded, on
+    // boards that reported alive).
     void dc_control_cmd(uint16_t code);
+    void dc_control_cmd_for(uint16_t code, DcConfirmSet waitFor);
     void Send_CMD_LONG_SIGNAL(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
                               int32_t cm6);
     void Send_CMD_LONG_SIGNAL_times(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
@@ -239,6 +246,8 @@ private:
     void wireBoardWorker(WorkerThread_Multi *w);
     StandInLink *makeStandIn(int which, const QString &portName, uint32_t baud);
     void wireStandIn(int which, StandInLink *w);
+    void wireHothouseWorker(WorkerThread_hothouse *w);
+    void wireDcPowerWorker(WorkerThread_DC_power *w);
     void showDcModelLabel();
     void openNewDcLog();
     void tearDownAll();
@@ -280,8 +289,8 @@ private:
     std::array<WorkerThread_Multi *, kBoardLinks> worker_multi{};
     WorkerThread_turn_table *worker_turn_table = nullptr;
     StandInLink *worker_net = nullptr;
-    StandInLink *worker_hothouse = nullptr;
-    StandInLink *worker_dc_power = nullptr;
+    WorkerThread_hothouse *worker_hothouse = nullptr;
+    WorkerThread_DC_power *worker_dc_power = nullptr;
     QList<QComboBox *> boardPortCombos;
     QList<QTableWidget *> boardTables;
     QList<QWidget *> boardPages;

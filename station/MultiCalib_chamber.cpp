@@ -388,7 +388,14 @@ void MultiCalib::sendDcCode(uint16_t code)
     case 102: case 56003: m_dcOutput = 0; break;
     default: break;
     }
+    std::array<std::array<bool, 16>, 16> shielded{};
+    for (int b = 0; b < 16; ++b) {
+        const bool wholeBoard = m_shieldGrid->isCellTicked(b, 16);
+        for (int i = 0; i < 16; ++i)
+            shielded[size_t(b)][size_t(i)] = wholeBoard || m_shieldGrid->isCellTicked(b, i);
+    }
     emit dc_control_cmd(code);
+    emit dc_control_cmd_for(code, DcConfirmSet::of(boardAlive, shielded));
 }
 
 QString MultiCalib::supplyStateText() const
