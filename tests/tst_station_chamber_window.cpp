@@ -46,7 +46,7 @@ void listen(MultiCalib &page, ChamberEvents &ev)
     QObject::connect(&page, &MultiCalib::dc_control_cmd, &page, [&](uint16_t c) { ev.dc << c; });
 }
 
-// A chamber that moves 5 °C towards its target every 2 ms and reports.
+// A chamber that moves 5 °C towards its target every 10 ms and reports.
 class ChamberModel : public QObject
 {
 public:
@@ -60,7 +60,7 @@ public:
             m_temp += d > 5 ? 5 : d < -5 ? -5 : d;
             m_page.show_heat_value(m_temp);
         });
-        m_timer.start(2);
+        m_timer.start(10);
         m_page.show_heat_value(m_temp);
     }
     void setSilent(bool silent) { m_on = !silent; }
@@ -327,13 +327,19 @@ private slots:
         setForm(page, "20", "30", "1", "1", "1", "1");
         linksUp();
         portConnectedFlag[0] = 1;
-        imuStatusTable.update(0, [](ImuStatusTable::Board &b) {
-            for (int i = 0; i < 16; ++i) {
-                b.imu[i].time_ms = 10;
-                b.imu[i].calib_flag = i == 3 ? 130 : 129;
-                b.imu[i].sn[0] = uint8_t(i);
-            }
-        });
+        // The tables start afresh at the calibration's start; board 1 then
+        // streams, and its IMUs end the retest with their flags.
+        const auto stream = [](uint16_t code) {
+            imuStatusTable.update(0, [code](ImuStatusTable::Board &b) {
+                for (int i = 0; i < 16; ++i) {
+                    b.imu[i].time_ms = 10;
+                    b.imu[i].calib_status = code;
+                    b.imu[i].calib_flag = code == 56003 ? (i == 3 ? 130 : 129) : 0;
+                    b.imu[i].sn[0] = uint8_t(i);
+                }
+            });
+        };
+        connect(&page, &MultiCalib::dc_control_cmd, this, stream);
         OrderEntry order(page, true);
         BoxAnswerer yes(QMessageBox::Yes);
         page.findChild<QPushButton *>("pushButton_hothouse_cmd_auto_include_dc_control")->click();
