@@ -169,6 +169,18 @@ void SimModbusServer::injectFault(Fault fault, int count, int lateMs)
     m_lateMs = lateMs;
 }
 
+void SimModbusServer::sendRaw(const QByteArray &bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int fd = m_tcp ? m_client : m_master;
+    if (fd < 0)
+        return;
+    if (m_tcp)
+        ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+    else
+        (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
+}
+
 uint16_t &SimModbusServer::reg(int address)
 {
     return m_map->tab_registers[address];

@@ -55,6 +55,9 @@ public:
     void setHolding(int address, uint16_t value);
     bool coil(int address) const;
 
+    // Writes bytes to the line unasked (stray input for the program).
+    void sendRaw(const QByteArray &bytes);
+
     // The next count replies get the fault (Late: sent lateMs after the request).
     void injectFault(Fault fault, int count = 1, int lateMs = 0);
 
