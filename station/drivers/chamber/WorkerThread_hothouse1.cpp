@@ -55,7 +55,7 @@ void WorkerThread_hothouse1::receiveData(uint timeout)
     if (m_request.isEmpty())
         return;
     const ModbusRtuExchange::Reply reply =
-        ModbusRtuExchange::transact(m_port, m_request, int(timeout), [] { return stopRequested(); });
+        m_exchange.transact(m_port, m_request, int(timeout), [] { return stopRequested(); });
     m_request.clear();
     if (reply.complete)
         parseReply(reply.bytes);

@@ -5,6 +5,7 @@
 // the target.
 #pragma once
 #include "ChamberRtuProtocol.h"
+#include "ModbusRtuExchange.h"
 #include "WorkerThread_hothouse.h"
 
 #include <QByteArray>
@@ -52,4 +53,5 @@ private:
     QTimer *m_pollTimer = nullptr;
     QString m_portName;
     QByteArray m_request; // the request in flight, without its CRC
+    ModbusRtuExchange m_exchange;
 };

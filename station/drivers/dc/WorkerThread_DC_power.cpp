@@ -115,7 +115,7 @@ void WorkerThread_DC_power::send_modbus_mutex(QByteArray frame, int tag)
         return;
     dcModbusBusy = uint8_t(tag);
     const ModbusRtuExchange::Reply reply =
-        ModbusRtuExchange::transact(m_port, frame, kReplyTimeoutMs, [this] { return stopPending(); });
+        m_exchange.transact(m_port, frame, kReplyTimeoutMs, [this] { return stopPending(); });
     if (reply.complete)
         parse_modbus(reply.bytes);
     dcModbusBusy = 0;

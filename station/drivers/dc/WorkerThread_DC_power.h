@@ -14,6 +14,7 @@
 // The waits run on the worker's DcPowerClock.
 #pragma once
 #include "DcConfirmSet.h"
+#include "ModbusRtuExchange.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -115,6 +116,7 @@ private:
     const QString m_portName;
     QSerialPort *m_port = nullptr;
     QTimer *m_pollTimer = nullptr;
+    ModbusRtuExchange m_exchange;
     std::unique_ptr<DcPowerClock> m_clock;
     uint32_t lastAliveSecs = 0;
     DcConfirmSet m_waitFor = DcConfirmSet::everyImu();

@@ -3,19 +3,29 @@
 #include "ModbusCrc16.h"
 #include "ModbusRtuFrame.h"
 
-#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QThread>
 
 #include <algorithm>
 
 namespace {
-// Slices of the reply wait: short enough that a stop request is seen soon.
+// Slices of the waits: short enough that a stop request is seen soon.
 constexpr int kSliceMs = 20;
+
+// Waits up to ms for bytes on the port; a port that fails at once (a vanished
+// adapter) is slept on instead, so the caller's loop does not spin.
+void waitSlice(QSerialPort *port, qint64 ms)
+{
+    const int slice = int(std::clamp<qint64>(ms, 0, kSliceMs));
+    if (!port->waitForReadyRead(slice) && port->error() != QSerialPort::NoError &&
+        port->error() != QSerialPort::TimeoutError)
+        QThread::msleep(unsigned(slice));
+}
 
 void discardPendingInput(QSerialPort *port)
 {
     // What the system holds goes into the port's buffer first, then both go.
+    port->readAll();
     port->waitForReadyRead(0);
     port->readAll();
     port->clear(QSerialPort::Input);
@@ -38,6 +48,17 @@ ModbusRtuExchange::Reply ModbusRtuExchange::transact(QSerialPort *port, const QB
     Reply reply;
     if (!port || !port->isOpen() || request.isEmpty())
         return reply;
+    if (m_sinceIncomplete.isValid()) {
+        // A late reply to the last request may still be on its way.
+        for (qint64 left = kSettleMs - m_sinceIncomplete.elapsed(); left > 0 && port->isOpen();
+             left = kSettleMs - m_sinceIncomplete.elapsed()) {
+            if (stopped && stopped())
+                return reply;
+            waitSlice(port, left);
+            port->readAll();
+        }
+        m_sinceIncomplete.invalidate();
+    }
     discardPendingInput(port);
     QByteArray frame = request;
     const uint16_t crc = modbusCrc16(request.constData(), request.size());
@@ -55,23 +76,17 @@ ModbusRtuExchange::Reply ModbusRtuExchange::transact(QSerialPort *port, const QB
         if (port->bytesAvailable() > 0)
             reply.bytes.append(port->read(expected > 0 ? expected - reply.bytes.size() : port->bytesAvailable()));
         const auto *got = reinterpret_cast<const uint8_t *>(reply.bytes.constData());
-        if (expected > 0 && reply.bytes.size() >= expected) {
-            reply.complete = true;
-            break;
-        }
-        if (ModbusRtuFrame::isExceptionReply(req, got, size_t(reply.bytes.size()))) {
+        if ((expected > 0 && reply.bytes.size() >= expected) ||
+            ModbusRtuFrame::isExceptionReply(req, got, size_t(reply.bytes.size()))) {
             reply.complete = true;
             break;
         }
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0 || (stopped && stopped()) || !port->isOpen())
             break;
-        const int slice = int(std::min<qint64>(left, kSliceMs));
-        if (!port->waitForReadyRead(slice) && port->error() != QSerialPort::NoError &&
-            port->error() != QSerialPort::TimeoutError) {
-            // A port that fails at once (a vanished adapter) must not spin.
-            QThread::msleep(unsigned(slice));
-        }
+        waitSlice(port, left);
     }
+    if (!reply.complete)
+        m_sinceIncomplete.start();
     return reply;
 }

@@ -4,9 +4,13 @@
 // sleeping thread would see no received byte. Input left over from an earlier
 // exchange (a reply that came after its wait) is discarded before the request
 // goes out, and the reply is read to its whole length or until the time
-// limit, so a late reply is never taken for the next request's.
+// limit, so a late reply is never taken for the next request's. After a reply
+// that did not come whole in time, the next request first waits out a settle
+// time, discarding what still arrives, since RTU frames carry nothing that
+// tells one reply from another. One object per port, used in its thread.
 #pragma once
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <functional>
 
 class QSerialPort;
@@ -27,6 +31,12 @@ public:
     // (ModbusRtuFrame::replyLength); when none is known the whole time is
     // waited and what came is returned. `stopped`, when given, is asked
     // between reads: true ends the wait at once.
-    static Reply transact(QSerialPort *port, const QByteArray &request, int timeoutMs,
-                          const std::function<bool()> &stopped = nullptr);
+    Reply transact(QSerialPort *port, const QByteArray &request, int timeoutMs,
+                   const std::function<bool()> &stopped = nullptr);
+
+    // How long after a reply's time limit late bytes are still discarded.
+    static constexpr int kSettleMs = 300;
+
+private:
+    QElapsedTimer m_sinceIncomplete; // valid after a reply that did not come whole
 };
