@@ -539,6 +539,43 @@ private slots:
         notice->close();
     }
 
+    // A turntable run that calibrated is reported (kind 1, expecting 3999); a
+    // code that ran no calibration sends no report.
+    void turntableReport()
+    {
+        appSettings()->setValue(QLatin1String(StationSettingsKeys::TurnTableType), 2);
+        SimHttpServer mes;
+        QVERIFY(mes.listen());
+        appSettings()->setValue(QLatin1String(StationSettingsKeys::MesHost), QStringLiteral("127.0.0.1"));
+        appSettings()->setValue(QLatin1String(StationSettingsKeys::MesPort), mes.port());
+        MultiCalib page;
+        portConnectedFlag[0] = 1;
+        imuStatusTable.update(0, [](ImuStatusTable::Board &b) {
+            for (int i = 0; i < 16; ++i) {
+                b.imu[i].time_ms = 10;
+                b.imu[i].calib_flag = i == 0 ? 774 : 3999;
+            }
+        });
+        OrderEntry order(page, true);
+        BoxAnswerer yes(QMessageBox::Yes);
+        page.findChild<QPushButton *>("pushButton_one_click_calib")->click();
+        QCOMPARE(order.shown, 1);
+        QCOMPARE(page.lastCommonCode(), uint8_t(2));
+        page.rev_log_from_worker(62, QString());
+        QCOMPARE(mes.requests().size(), 1);
+        QCOMPARE(mes.requests().first().path, QStringLiteral("/api/VKAPI/Turntable"));
+        const QJsonArray details =
+            QJsonDocument::fromJson(mes.requests().first().body).object().value("details").toArray();
+        QCOMPARE(details.size(), 16);
+        QCOMPARE(details.at(0).toObject().value("result").toString(), QStringLiteral("NG"));
+        QCOMPARE(details.at(1).toObject().value("result").toString(), QStringLiteral("OK"));
+        QCOMPARE(details.at(1).toObject().value("expCalibrationFlagBit").toString(), QStringLiteral("3999"));
+        QCOMPARE(details.at(1).toObject().value("endTime").toString(), page.workOrder().endTime);
+        page.relay_common_cmd(1);
+        page.rev_log_from_worker(62, QString());
+        QCOMPARE(mes.requests().size(), 1);
+    }
+
     // No report without a server address, and none on another turntable type.
     void reportSkipped()
     {
