@@ -26,7 +26,7 @@ std::atomic<float> dcLastCurrent{0.0f};
 
 namespace {
 constexpr qint32 kBaud = 9600;
-constexpr int kPollMs = 1000;
+std::atomic<int> g_pollMs{1000};
 constexpr uint32_t kAliveReportSecs = 2; // "dcpower_1_1" at most this often
 constexpr uint32_t kSilentSecs = 10;     // then "dcpower_0_0"
 
@@ -48,6 +48,11 @@ WorkerThread_DC_power::~WorkerThread_DC_power()
         delete m_port;
         m_port = nullptr;
     }
+}
+
+void WorkerThread_DC_power::setPollIntervalMs(int ms)
+{
+    g_pollMs = ms > 0 ? ms : 1000;
 }
 
 void WorkerThread_DC_power::setClock(std::unique_ptr<DcPowerClock> clock)
@@ -86,7 +91,7 @@ void WorkerThread_DC_power::openSerialConnected()
     emit signal_connectIsSuccess(open);
     m_pollTimer = new QTimer(this);
     connect(m_pollTimer, &QTimer::timeout, this, &WorkerThread_DC_power::query_voltage);
-    m_pollTimer->start(kPollMs);
+    m_pollTimer->start(g_pollMs.load());
     lastAliveSecs = m_clock->nowSecs();
 }
 

@@ -48,6 +48,9 @@ public:
 
     QString portName() const { return m_portName; }
 
+    // Period of the poll of workers opened from now on (tests lengthen it).
+    static void setPollIntervalMs(int ms);
+
     // Call before the thread starts or from the worker's thread.
     void setClock(std::unique_ptr<DcPowerClock> clock);
     DcPowerClock *clock() const { return m_clock.get(); }
