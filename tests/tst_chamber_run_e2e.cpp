@@ -7,7 +7,7 @@
 #include "AppSettings.h"
 #include "BoxAnswerer.h"
 #include "ChamberRig.h"
-#include "DcPowerClock.h"
+#include "ScaledDcPowerClock.h"
 #include "FormWorkOrderDetails.h"
 #include "LinkState.h"
 #include "MainWindow.h"
@@ -37,25 +37,6 @@
 #include <memory>
 
 namespace {
-// The supply's waits pass a hundred times faster; its alive watch keeps real time.
-class QuickDcClock : public DcPowerClock
-{
-public:
-    bool wait(uint32_t ms, const std::function<bool()> &stopped) override
-    {
-        uint32_t left = ms / 100 + 1;
-        while (left > 0) {
-            if (stopped && stopped())
-                return false;
-            const uint32_t slice = left < 10 ? left : 10;
-            QThread::msleep(slice);
-            left -= slice;
-        }
-        return !(stopped && stopped());
-    }
-    uint32_t nowSecs() const override { return uint32_t(QDateTime::currentSecsSinceEpoch()); }
-};
-
 QByteArray rtu(std::initializer_list<int> bytes)
 {
     QByteArray f;
@@ -116,7 +97,7 @@ private slots:
     {
         Q_INIT_RESOURCE(resources);
         QVERIFY(m_folder.enter());
-        DcPowerClock::setDefaultFactory([] { return std::make_unique<QuickDcClock>(); });
+        DcPowerClock::setDefaultFactory([] { return std::make_unique<ScaledDcPowerClock>(); });
         WorkerThread_hothouse::setPollIntervalMs(100);
         latencySetting = 0;
     }

@@ -3,7 +3,7 @@
 // run, on a page of its own (no links).
 #include "AppSettings.h"
 #include "BoxAnswerer.h"
-#include "DcPowerClock.h"
+#include "ScaledDcPowerClock.h"
 #include "SimModbusChamber.h"
 #include "SimModbusDcSupply.h"
 #include "StationSettings.h"
@@ -23,24 +23,6 @@
 #include <QtTest>
 
 namespace {
-// The supply's waits pass a hundred times faster.
-class QuickDcClock : public DcPowerClock
-{
-public:
-    bool wait(uint32_t ms, const std::function<bool()> &stopped) override
-    {
-        for (uint32_t left = ms / 100 + 1; left > 0;) {
-            if (stopped && stopped())
-                return false;
-            const uint32_t slice = left < 10 ? left : 10;
-            QThread::msleep(slice);
-            left -= slice;
-        }
-        return !(stopped && stopped());
-    }
-    uint32_t nowSecs() const override { return uint32_t(QDateTime::currentSecsSinceEpoch()); }
-};
-
 struct Broadcast {
     uint16_t id;
     uint32_t cm3;
@@ -206,7 +188,7 @@ private slots:
         appSettings()->setValue(QStringLiteral("serial_port/extra_ports"),
                                 QStringList{chamber.portName(), supply.portName()});
         appSettings()->setValue(QLatin1String(StationSettingsKeys::DcMaxVoltage), 24);
-        DcPowerClock::setDefaultFactory([] { return std::make_unique<QuickDcClock>(); });
+        DcPowerClock::setDefaultFactory([] { return std::make_unique<ScaledDcPowerClock>(); });
         hothouseConnectedFlag = 0;
         dcPowerConnectedFlag = 0;
         {
