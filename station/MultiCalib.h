@@ -249,6 +249,7 @@ private:
     void wireHothouseWorker(WorkerThread_hothouse *w);
     void wireDcPowerWorker(WorkerThread_DC_power *w);
     void showDcModelLabel();
+    void showDcReading(uint8_t label, const QString &text); // labels 77 and 78
     void openNewDcLog();
     void tearDownAll();
     // Results

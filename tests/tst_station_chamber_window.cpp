@@ -576,6 +576,27 @@ private slots:
         QCOMPARE(mes.requests().size(), 1);
     }
 
+    // The supply's readings (labels 77, 78) and the peer's heartbeat, which
+    // the chamber link's close forgets.
+    void supplyReadingsAndPeer()
+    {
+        MultiCalib page;
+        page.rev_log_from_worker(78, QStringLiteral("1.5000"));
+        page.rev_log_from_worker(77, QStringLiteral("24.0000"));
+        QCOMPARE(edit(page, "textEdit_dc_power_supply_current_voltage")->toPlainText(), QStringLiteral("24.0000"));
+        QCOMPARE(edit(page, "textEdit_dc_power_supply_current_current")->toPlainText(), QStringLiteral("1.5000"));
+        const QString stamp = page.findChild<QLabel *>("label_dc_power_current_time")->text();
+        QVERIFY(stamp.startsWith(QStringLiteral("更新时间：")));
+        QVERIFY(QDateTime::fromString(stamp.mid(5), QStringLiteral("yyyy_MMdd HH:mm:ss")).isValid());
+        QVERIFY(!page.isPeerLinkHeard());
+        page.rev_log_from_worker(37, QStringLiteral("net_0_0"));
+        QVERIFY(page.isPeerLinkHeard());
+        hothouseConnectedFlag = 1;
+        page.on_clicked_pushButton_connect_calib_hot_house_ctrl();
+        QCOMPARE(int(hothouseConnectedFlag.load()), 0);
+        QVERIFY(!page.isPeerLinkHeard());
+    }
+
     // No report without a server address, and none on another turntable type.
     void reportSkipped()
     {
