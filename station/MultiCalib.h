@@ -145,7 +145,8 @@ signals:
     void hothouse_cmd_set_slope(uint8_t slope_value);
     void hothouse_cmd_read_slope();
     void hothouse_read_target_temp();
-    void signal_send_modbus_mutex(QByteArray frame, int length);
+    // The supply's set-point request; tag 0 (the page's) leaves the worker's busy flag clear.
+    void signal_send_modbus_mutex(QByteArray frame, int tag);
     void deleteObjAndNewNext_Worker_replay();
     void deleteObjAndNewNext_Worker_heatbox();
     void deleteObjAndNewNext_Worker_ftp();

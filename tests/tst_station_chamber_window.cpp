@@ -500,6 +500,39 @@ private slots:
         QVERIFY(ev.dc.isEmpty());
     }
 
+    // A heat-box log that cannot be opened is told without holding the run;
+    // the work-order dialog's operator field starts empty.
+    void heatBoxLogThatCannotOpen()
+    {
+        QFile blocker(m_folder.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MultiCalib page;
+        QCOMPARE(page.workOrderDialog()->windowTitle(), QStringLiteral("工单信息配置"));
+        QVERIFY(page.workOrderDialog()->operatorEdit()->text().isEmpty());
+        QCOMPARE(page.workOrderDialog()->workOrderEdit()->text(), QStringLiteral("WO2305120001"));
+        QCOMPARE(page.workOrderDialog()->equipmentEdit()->text(), QStringLiteral("温箱"));
+        page.setLogFolder(blocker.fileName());
+        page.setChamberRunTimings(fastTimings());
+        ChamberModel model(page);
+        linksUp();
+        BoxAnswerer yes(QMessageBox::Yes);
+        page.findChild<QPushButton *>("pushButton_hothouse_cmd_auto_include_dc_control")->click();
+        QVERIFY(page.chamberRunActive());
+        bool told = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible() && !b->isModal() &&
+                                                          b->text().startsWith(QStringLiteral("温箱日志文件无法打开"))) {
+                told = true;
+                b->close();
+            }
+        QVERIFY(told);
+        QTRY_VERIFY(page.chamberRun()->runSeconds() > 3);
+        yes.setPress(QMessageBox::Yes);
+        page.findChild<QPushButton *>("pushButton_hothouse_cmd_stop")->click();
+        QVERIFY(!page.chamberRunActive());
+    }
+
     // A hung MES server: the report gives up at its limit, the operator is told
     // without a box to answer, the body is kept, and the run ends.
     void hungMesServer()
