@@ -3,15 +3,17 @@
 // shield grid, the results tables with their judgement, the live plots and the
 // one-second status summary. The page is thin: the judgement and colour rules
 // (BoardJudgement, TotalsSummary), the port checks (StationPorts), the shield
-// file (ShieldStateFile), the DC log (DcPowerLog) and the settings
-// (StationSettings) are plain pieces; its slots sit in files by concern:
+// file (ShieldStateFile), the DC log (DcPowerLog), the settings
+// (StationSettings), the chamber run and its plan (ChamberRun,
+// ChamberTimePlan), the heat-box log (HeatBoxLog) and the MES bodies and post
+// (MesBodies, MesClient) are plain pieces; its slots sit in files by concern:
 //   MultiCalib.cpp          construction, scaling
 //   MultiCalib_links.cpp    port choices, connect and disconnect, toggles, shield file
 //   MultiCalib_results.cpp  board tables, totals, status summary, record label
 //   MultiCalib_plots.cpp    plot set-up and feed
 //   MultiCalib_labels.cpp   the workers' labels
-//   MultiCalib_turntable.cpp  turntable worker, command page, run ends
-//   MultiCalib_chamber.cpp  chamber tabs and readings, heat-box log, the normal chamber run
+//   MultiCalib_turntable.cpp the turntable worker, command page, run ends
+//   MultiCalib_chamber.cpp  chamber tabs and readings, heat-box log, normal chamber run
 //   MultiCalib_mes.cpp      work-order dialog, MES bodies and post
 #pragma once
 #include "BoardJudgement.h"
@@ -23,9 +25,8 @@
 #include "ScrollingPlot.h"
 #include "TotalsSummary.h"
 
-#include <QElapsedTimer>
-
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -41,6 +42,7 @@ class QComboBox;
 class QCustomPlot;
 class QTableWidget;
 class QTimer;
+class FormWorkOrderDetails;
 class LayoutScaler;
 class Settings;
 class StandInLink;
@@ -50,7 +52,6 @@ class WorkerThread_Multi;
 class WorkerThread_hothouse;
 class WorkerThread_turn_table;
 class multi_calib_cmd;
-class FormWorkOrderDetails;
 
 // The normal chamber run's clock: a test runs hours of it in seconds.
 struct ChamberRunTimings {
