@@ -140,14 +140,15 @@ signals:
     void signal_closePort_Worker_net();
     void signal_closePort_hothouse();
     void signal_closePort_dc_power();
-    // The chamber's, the replay's and the FTP links' part of the page: nothing
-    // emits or hears these until those links are built.
+    // To the chamber worker.
     void hothouse_generate_start_stop_cmd(uint8_t cmd);
     void hothouse_cmd_set_slope(uint8_t slope_value);
     void hothouse_cmd_read_slope();
     void hothouse_read_target_temp();
     // The supply's set-point request; tag 0 (the page's) leaves the worker's busy flag clear.
     void signal_send_modbus_mutex(QByteArray frame, int tag);
+    // The replay's and the FTP links' part of the page: nothing emits or
+    // hears these until those links are built.
     void deleteObjAndNewNext_Worker_replay();
     void deleteObjAndNewNext_Worker_heatbox();
     void deleteObjAndNewNext_Worker_ftp();
