@@ -11,7 +11,9 @@
 #include "StationWorkerLifecycle.h"
 #include "TableView.h"
 #include "WorkerThread_ftp.h"
+#include "WorkerThread_DC_power.h"
 #include "WorkerThread_Multi.h"
+#include "WorkerThread_hothouse.h"
 #include "WorkerThread_turn_table.h"
 #include "multi_calib_cmd.h"
 
@@ -58,6 +60,7 @@ MultiCalib::MultiCalib(QWidget *parent)
     expectedCalibFlag = 0;
     init_calib_multi_plot();
     init_dc_power_Widget();
+    init_hot_house_Widget();
 
     init_auto_resize();
 
@@ -92,6 +95,7 @@ MultiCalib::MultiCalib(QWidget *parent)
 
     setUpTurntableSide();
     setUpPageSet();
+    setUpWorkOrderDialog();
 }
 
 MultiCalib::~MultiCalib()

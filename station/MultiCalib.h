@@ -3,8 +3,10 @@
 // shield grid, the results tables with their judgement, the live plots and the
 // one-second status summary. The page is thin: the judgement and colour rules
 // (BoardJudgement, TotalsSummary), the port checks (StationPorts), the shield
-// file (ShieldStateFile), the DC log (DcPowerLog) and the settings
-// (StationSettings) are plain pieces; its slots sit in files by concern:
+// file (ShieldStateFile), the DC log (DcPowerLog), the settings
+// (StationSettings), the chamber run and its plan (ChamberRun,
+// ChamberTimePlan), the heat-box log (HeatBoxLog) and the MES bodies and post
+// (MesBodies, MesClient) are plain pieces; its slots sit in files by concern:
 //   MultiCalib.cpp          construction, scaling
 //   MultiCalib_links.cpp    port choices, connect and disconnect, toggles, shield file
 //   MultiCalib_results.cpp  board tables, totals, status summary, record label
@@ -14,15 +16,21 @@
 //   MultiCalib_config.cpp   page set, administrator mode, manual turntable and
 //                           supply controls, turntable type, log window,
 //                           scaler, replay button styles, log upload start
+//   MultiCalib_chamber.cpp  chamber tabs and readings, heat-box log, normal chamber run
+//   MultiCalib_mes.cpp      work-order dialog, MES bodies and post
 #pragma once
 #include "BoardJudgement.h"
+#include "ChamberRun.h"
+#include "DcConfirmSet.h"
 #include "DcPowerLog.h"
-#include "MesReportStandIn.h"
+#include "HeatBoxLog.h"
+#include "MesBodies.h"
 #include "ScrollingPlot.h"
 #include "TotalsSummary.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -39,14 +47,24 @@ class QComboBox;
 class QCustomPlot;
 class QTableWidget;
 class QTimer;
+class FormWorkOrderDetails;
 class LayoutScaler;
 class Settings;
 class StandInLink;
 class TableView;
+class WorkerThread_DC_power;
 class WorkerThread_Multi;
 class WorkerThread_ftp;
+class WorkerThread_hothouse;
 class WorkerThread_turn_table;
 class multi_calib_cmd;
+
+// The normal chamber run's clock: a test runs hours of it in seconds.
+struct ChamberRunTimings {
+    int tickMs = 1000;           // one run second
+    int powerOffDelayMs = 60000; // from the start to supply code 102
+    int silenceLimitMs = 30000;  // a chamber silent this long ends the run
+};
 
 class MultiCalib : public QWidget
 {
@@ -72,7 +90,16 @@ public:
     WorkerThread_turn_table *turnTableWorker() const { return worker_turn_table; }
     multi_calib_cmd *commandPage() const { return m_cmdPage.get(); }
     uint8_t lastCommonCode() const { return m_lastCommonCode; }
-    const MesReportStandIn &mesStandIn() const { return m_mes; }
+    // Chamber run and MES report (MultiCalib_chamber.cpp, MultiCalib_mes.cpp)
+    void setChamberRunTimings(const ChamberRunTimings &timings);
+    bool chamberRunActive() const;
+    const ChamberRun *chamberRun() const { return m_chamberRun.get(); }
+    QString heatBoxLogFileName() const;
+    FormWorkOrderDetails *workOrderDialog() const { return m_workOrderDialog; }
+    const MesWorkOrder &workOrder() const { return m_workOrder; }
+    void setMesTimeoutMs(int ms) { m_mesTimeoutMs = ms; }
+    QString lastUnsentReport() const { return m_lastUnsentReport; }
+    bool isPeerLinkHeard() const { return peerLinkHeard; }
     bool isBoardAlive(int board) const { return boardAlive[size_t(board)]; }
     QString boardSerialNumber(int board) const { return boardSerialNumbers[size_t(board)]; }
     int boardFailCountOf(int board) const { return boardFailCount[size_t(board)]; }
@@ -96,7 +123,11 @@ signals:
     void signal_turn_table_reset_rotated_times();
     void signal_turnTable_constant_heat_rotate();
     void Send_QString_times(QString str);
+    // A supply code as the page sends it; dc_control_cmd_for carries it to
+    // the supply worker with the IMUs its steps wait for (not shielded, on
+    // boards that reported alive).
     void dc_control_cmd(uint16_t code);
+    void dc_control_cmd_for(uint16_t code, DcConfirmSet waitFor);
     void Send_CMD_LONG_SIGNAL(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
                               int32_t cm6);
     void Send_CMD_LONG_SIGNAL_times(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4, int32_t cm5,
@@ -123,15 +154,16 @@ signals:
     void signal_closePort_Worker_net();
     void signal_closePort_hothouse();
     void signal_closePort_dc_power();
-    // The chamber's and the replay's part of the page: nothing emits or hears
-    // these until those links are built. deleteObjAndNewNext_Worker_ftp ends
-    // the log upload's worker (init_ftp, teardown); signalTranspondLog feeds
-    // the log window.
+    // To the chamber worker.
     void hothouse_generate_start_stop_cmd(uint8_t cmd);
     void hothouse_cmd_set_slope(uint8_t slope_value);
     void hothouse_cmd_read_slope();
     void hothouse_read_target_temp();
-    void signal_send_modbus_mutex(QByteArray frame, int length);
+    // The supply's set-point request; tag 0 (the page's) leaves the worker's busy flag clear.
+    void signal_send_modbus_mutex(QByteArray frame, int tag);
+    // The replay's and the log upload's workers: deleteObjAndNewNext_Worker_ftp
+    // ends the upload's worker (init_ftp, teardown); signalTranspondLog feeds
+    // the log window.
     void deleteObjAndNewNext_Worker_replay();
     void deleteObjAndNewNext_Worker_heatbox();
     void deleteObjAndNewNext_Worker_ftp();
@@ -193,8 +225,33 @@ public slots:
     void on_pushButton_one_click_calib_clicked();
     void on_pushButton_show_cmd_page_clicked();
     void on_pushButton_show_setting_page_clicked();
+
+    // Chamber tabs and the normal chamber run (MultiCalib_chamber.cpp)
+    void init_hot_house_Widget();
+    void on_pushButton_hothouse_cmd_start_clicked();
+    void on_pushButton_hothouse_cmd_stop_clicked();
+    void on_pushButton_hothouse_cmd_set_target_temp_clicked();
+    void on_pushButton_hothouse_cmd_read_target_temp_clicked();
+    void on_pushButton_hothouse_cmd_set_slope_manual_clicked();
+    void on_pushButton_hothouse_cmd_read_slope_clicked();
+    void on_pushButton_hothouse_cmd_auto_include_dc_control_clicked();
+    void _ackTimeout_hothouse_ctrl_normal();
+    void calc_total_run_time_fun();
+    uint8_t judge_imu_alive_and_reached_calib_temprature();
+    void DC_POWER_OFF_function();
+    void create_hot_house_logfile();
+    void log_heatBox(QString str);
+    void show_heat_value(float x);
+    void show_set_heat_value(float v);
+    void show_slope_value(float x);
+
+    // Work orders and MES reports (MultiCalib_mes.cpp)
     bool addWorkOrderDetailsDalig();
+    void onSignalInputParam(QString strWorkOrderNum, QString strOperatorId, QString strEquipment, bool flag);
     void uploadResultToMes(uint8_t kind);
+    QByteArray buildFullTemperatureJson();
+    QByteArray buildTurntableJson();
+    QByteArray buildAlanRestJson();
 
     // Page set, administrator mode, manual controls, log window (MultiCalib_config.cpp)
     void initTableWidgetFormConfig();
@@ -239,7 +296,10 @@ private:
     void wireBoardWorker(WorkerThread_Multi *w);
     StandInLink *makeStandIn(int which, const QString &portName, uint32_t baud);
     void wireStandIn(int which, StandInLink *w);
+    void wireHothouseWorker(WorkerThread_hothouse *w);
+    void wireDcPowerWorker(WorkerThread_DC_power *w);
     void showDcModelLabel();
+    void showDcReading(uint8_t label, const QString &text); // labels 77 and 78
     void openNewDcLog();
     void tearDownAll();
     // Results
@@ -266,6 +326,18 @@ private:
     void manualRingRun(bool inner);
     void manualRingStop(bool inner);
     void manualEnable(uint8_t code);
+    // Chamber run
+    bool readChamberRunForm(ChamberRunParams &p, int &slope);
+    void sendDcCode(uint16_t code);
+    QString supplyStateText() const;
+    void endNormalRun();
+    void chamberRunEnd();
+    void chamberRunFailed(const QString &why);
+    // MES
+    void setUpWorkOrderDialog();
+    MesBoards mesBoards() const;
+    QByteArray buildMesBody(uint8_t kind);
+    void keepUnsentReport(const QString &why, const QByteArray &body);
 
     Ui::MultiCalib *ui;
     Settings *m_settings = nullptr;
@@ -276,8 +348,8 @@ private:
     std::array<WorkerThread_Multi *, kBoardLinks> worker_multi{};
     WorkerThread_turn_table *worker_turn_table = nullptr;
     StandInLink *worker_net = nullptr;
-    StandInLink *worker_hothouse = nullptr;
-    StandInLink *worker_dc_power = nullptr;
+    WorkerThread_hothouse *worker_hothouse = nullptr;
+    WorkerThread_DC_power *worker_dc_power = nullptr;
     QList<QComboBox *> boardPortCombos;
     QList<QTableWidget *> boardTables;
     QList<QWidget *> boardPages;
@@ -297,7 +369,27 @@ private:
     QList<uint8_t> m_runningCodes;  // codes sent that end with label 62, oldest first
     uint32_t turntableReports = 0;  // turntable statuses received
     bool turntableEnableWarningOpen = false;
-    MesReportStandIn m_mes;
+    // Set by the peer link's first heartbeat, cleared when the chamber link closes.
+    bool peerLinkHeard = false;
+
+    // Chamber run
+    QTimer *normalRunTimer = nullptr;
+    bool normalRunTimerRunning = false;
+    QTimer *m_powerOffShot = nullptr;
+    ChamberRunTimings m_runTimings;
+    ChamberTimePlan m_chamberPlan;
+    std::unique_ptr<ChamberRun> m_chamberRun;
+    QElapsedTimer m_lastReading; // since the chamber's last temperature
+    int m_dcOutput = -1;         // the supply's output after the codes sent: -1 unknown, 0 off, 1 on
+    HeatBoxLog heatBoxLogFile;
+    bool heatBoxLogOpen = false;
+
+    // Work order and MES
+    FormWorkOrderDetails *m_workOrderDialog = nullptr;
+    bool m_askingWorkOrder = false;
+    MesWorkOrder m_workOrder;
+    int m_mesTimeoutMs = 30000;
+    QString m_lastUnsentReport;
 
     // Page set, administrator mode, log window, log upload
     bool adminMode = false;          // set by the administrator's login, never cleared

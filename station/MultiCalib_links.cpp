@@ -9,6 +9,8 @@
 #include "ShieldStateFile.h"
 #include "StationBoxes.h"
 #include "StandInLink.h"
+#include "WorkerThread_DC_power.h"
+#include "WorkerThread_hothouse.h"
 #include "WorkerThread_turn_table.h"
 #include "StationPorts.h"
 #include "StationSettings.h"
@@ -27,7 +29,7 @@
 #include <QThread>
 
 namespace {
-// Rate of the turntable and peer-link stand-ins until their own workers come.
+// Rate of the peer-link stand-in until its own worker comes.
 constexpr uint32_t kStandInBaud = 115200;
 
 enum Instrument { TurnTable = 0, Net = 1, Hothouse = 2, DcPower = 3 };
@@ -155,19 +157,12 @@ void MultiCalib::connect_serial_port(uint8_t on)
             on_clicked_pushButton_connect_calib_multi_turn_table();
         if (wanted(ui->comboBox_calib_multi_serial_net, netConnectedFlag))
             on_clicked_pushButton_connect_calib_multi_net();
-        if (wanted(ui->comboBox_calib_multi_hot_house, hothouseConnectedFlag)) {
-            if (baud == 0)
-                unopened << QStringLiteral("温箱");
-            else
-                on_clicked_pushButton_connect_calib_hot_house_ctrl();
-        }
-        if (wanted(ui->comboBox_calib_multi_DC_power, dcPowerConnectedFlag)) {
-            if (baud == 0)
-                unopened << QStringLiteral("电源");
-            else
-                on_clicked_pushButton_connect_dc_power_ctrl();
-        }
-        // These links take the main window's rate, and "AUTO" gives none.
+        // The chamber and the supply run at 9600 whatever the main rate.
+        if (wanted(ui->comboBox_calib_multi_hot_house, hothouseConnectedFlag))
+            on_clicked_pushButton_connect_calib_hot_house_ctrl();
+        if (wanted(ui->comboBox_calib_multi_DC_power, dcPowerConnectedFlag))
+            on_clicked_pushButton_connect_dc_power_ctrl();
+        // The board links take the main window's rate, and "AUTO" gives none.
         if (!unopened.isEmpty())
             showWarningOk(QStringLiteral("主串口波特率为AUTO，以下串口没有打开：") +
                           unopened.join(QStringLiteral("、")) + QStringLiteral("。请选择固定波特率后重新连接。"));
@@ -262,24 +257,44 @@ void MultiCalib::wireStandIn(int which, StandInLink *w)
 {
     const auto unique = Qt::UniqueConnection;
     connect(w, &StandInLink::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
-    switch (which) {
-    case TurnTable:
-        connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_turn_table, unique);
-        connect(this, &MultiCalib::signal_closePort_Worker_turn_table, w, &StandInLink::closePort, unique);
-        break;
-    case Net:
+    if (which == Net) {
         connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_net, unique);
         connect(this, &MultiCalib::signal_closePort_Worker_net, w, &StandInLink::closePort, unique);
-        break;
-    case Hothouse:
-        connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_hothouse, unique);
-        connect(this, &MultiCalib::signal_closePort_hothouse, w, &StandInLink::closePort, unique);
-        break;
-    default:
-        connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_DC_power, unique);
-        connect(this, &MultiCalib::signal_closePort_dc_power, w, &StandInLink::closePort, unique);
-        break;
     }
+}
+
+void MultiCalib::wireHothouseWorker(WorkerThread_hothouse *w)
+{
+    const auto unique = Qt::UniqueConnection;
+    connect(w, &WorkerThread_hothouse::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_hothouse, unique);
+    connect(w, &WorkerThread_hothouse::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
+    connect(w, &WorkerThread_hothouse::signal_show_current_temp, this, &MultiCalib::show_heat_value, unique);
+    connect(w, &WorkerThread_hothouse::signal_show_temp_slope, this, &MultiCalib::show_slope_value, unique);
+    connect(w, &WorkerThread_hothouse::signal_show_target_temp, this, &MultiCalib::show_set_heat_value, unique);
+    connect(this, &MultiCalib::signal_closePort_hothouse, w, &WorkerThread_hothouse::closePort, unique);
+    connect(this, &MultiCalib::hothouse_set_target_temp, w, &WorkerThread_hothouse::hothouse_set_target_temp, unique);
+    connect(this, &MultiCalib::hothouse_cmd_read_slope, w, &WorkerThread_hothouse::hothouse_read_temp_slope, unique);
+    connect(this, &MultiCalib::hothouse_cmd_set_slope, w, &WorkerThread_hothouse::hothouse_set_temp_slope, unique);
+    connect(this, &MultiCalib::hothouse_read_target_temp, w, &WorkerThread_hothouse::hothouse_read_target_temp, unique);
+    connect(this, &MultiCalib::hothouse_generate_start_stop_cmd, w,
+            &WorkerThread_hothouse::hothouse_generate_start_stop_cmd, unique);
+}
+
+void MultiCalib::wireDcPowerWorker(WorkerThread_DC_power *w)
+{
+    const auto unique = Qt::UniqueConnection;
+    connect(w, &WorkerThread_DC_power::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_DC_power, unique);
+    connect(w, &WorkerThread_DC_power::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
+    connect(w, &WorkerThread_DC_power::Send_CMD_LONG_SIGNAL, this, &MultiCalib::Send_CMD_LONG_SIGNAL, unique);
+    connect(w, &WorkerThread_DC_power::Send_CMD_LONG_SIGNAL_times, this, &MultiCalib::Send_CMD_LONG_SIGNAL_times,
+            unique);
+    // A running code holds the worker's thread: the close reaches it at once,
+    // so the code ends at its next wait before the queued close runs.
+    connect(this, &MultiCalib::signal_closePort_dc_power, w, [w] { w->requestStop(); }, Qt::DirectConnection);
+    connect(this, &MultiCalib::signal_closePort_dc_power, w, &WorkerThread_DC_power::closePort, unique);
+    connect(this, &MultiCalib::dc_control_cmd_for, w,
+            QOverload<uint16_t, DcConfirmSet>::of(&WorkerThread_DC_power::rev_dc_control), unique);
+    connect(this, &MultiCalib::signal_send_modbus_mutex, w, &WorkerThread_DC_power::send_modbus_mutex, unique);
 }
 
 void MultiCalib::on_clicked_pushButton_connect_calib_multi_turn_table()
@@ -322,7 +337,13 @@ void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
     if (hothouseConnectedFlag.load()) {
         if (worker_hothouse)
             emit signal_closePort_hothouse();
+        // The run's tick stops with the link; the peer is heard anew.
+        if (normalRunTimerRunning) {
+            normalRunTimer->stop();
+            normalRunTimerRunning = false;
+        }
         hothouseConnectedFlag = 0;
+        peerLinkHeard = false;
         emit signal_label_record_visible(0);
         return;
     }
@@ -332,8 +353,9 @@ void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
         qDebug() << "m_analyzeThread != NULL";
         StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse, worker_hothouse);
     }
-    worker_hothouse = makeStandIn(Hothouse, PortChoices::portNameOf(ui->comboBox_calib_multi_hot_house->currentText()),
-                                  mainBaudSetting.load());
+    worker_hothouse = createHothouseWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_hot_house->currentText()),
+                                           mainBaudSetting.load(),
+                                           [this](WorkerThread_hothouse *w) { wireHothouseWorker(w); });
     emit signal_label_record_visible(1);
 }
 
@@ -352,8 +374,9 @@ void MultiCalib::on_clicked_pushButton_connect_dc_power_ctrl()
             qDebug() << "m_analyzeThread != NULL";
             StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power, worker_dc_power);
         }
-        worker_dc_power = makeStandIn(DcPower, PortChoices::portNameOf(ui->comboBox_calib_multi_DC_power->currentText()),
-                                      mainBaudSetting.load());
+        worker_dc_power = createDcPowerWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_DC_power->currentText()),
+                                              mainBaudSetting.load(),
+                                              [this](WorkerThread_DC_power *w) { wireDcPowerWorker(w); });
         emit signal_label_record_visible(1);
         openNewDcLog();
     }
@@ -374,6 +397,21 @@ void MultiCalib::openNewDcLog()
     if (!m_dcLog.open(m_logFolder, QDateTime::currentDateTime()))
         showWarningOk(QStringLiteral("电源日志文件无法打开，电压记录不会写入文件：") + m_logFolder +
                       QStringLiteral("/log/log_dc_power/"));
+}
+
+void MultiCalib::showDcReading(uint8_t label, const QString &text)
+{
+    if (label == 78) {
+        ui->textEdit_dc_power_supply_current_current->setPlainText(text);
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    ui->textEdit_dc_power_supply_current_voltage->setPlainText(text);
+    m_dcLog.writeLine(now, text, ui->textEdit_dc_power_supply_current_current->toPlainText(),
+                      ui->textEdit_dc_power_supply_max_voltage->toPlainText(),
+                      ui->textEdit_dc_power_supply_max_current->toPlainText());
+    ui->label_dc_power_current_time->setText(QStringLiteral("更新时间：") +
+                                             now.toString(QStringLiteral("yyyy_MMdd HH:mm:ss")));
 }
 
 // false comes for a failed open and for an open port that was lost: either

@@ -136,13 +136,11 @@ void MultiCalib::relay_common_cmd(uint8_t code)
     emit signal_common_cmd(code);
 }
 
-// The supply and the chamber are still stand-in links (StandInLink), which
-// send nothing: their commands are said not to have been sent, so that a run
-// that logs "断电" or "上电" is not read as having done it.
+// The one relay of the command page's supply codes (the Allan runs' 102 and
+// 101) to the supply worker.
 void MultiCalib::relayDcCommand(uint16_t code)
 {
-    emit dc_control_cmd(code);
-    appendStatusLine(QStringLiteral("电源串口为替代链路，电源命令未发送：%1").arg(code));
+    sendDcCode(code);
 }
 
 void MultiCalib::appendStatusLine(const QString &text)
@@ -176,7 +174,6 @@ void MultiCalib::actOnRunLabel(uint8_t label, const QString &str)
         QTimer::singleShot(0, this, &MultiCalib::heat_box_end);
         ui->textEdit_turn_table_status_advanced->append(QStringLiteral("降温到常温，30min后结束"));
         emit hothouse_set_target_temp(kRoomTemperature);
-        appendStatusLine(QStringLiteral("温箱串口为替代链路，目标温度未发送：%1").arg(kRoomTemperature));
         break;
     case 59: {
         // The oldest code still running failed: it has no run end to come.
@@ -246,16 +243,6 @@ void MultiCalib::heat_box_end()
     qDebug().noquote() << (askWarningYesNo(QStringLiteral("全温标定复测结束,请检查复测标志位是否为16383"))
                                ? QStringLiteral("全温标定复测结束确认")
                                : QStringLiteral("全温标定复测结束返回"));
-}
-
-bool MultiCalib::addWorkOrderDetailsDalig()
-{
-    return m_mes.askWorkOrder();
-}
-
-void MultiCalib::uploadResultToMes(uint8_t kind)
-{
-    m_mes.report(kind, pageTurnTableType);
 }
 
 void MultiCalib::on_pushButton_calib_multi_acc_calib_start_clicked()

@@ -58,6 +58,8 @@ const char *const CoolingRate = "main_index/global_hot_house_temperature_down_sp
 const char *const DualComputer = "main_index/global_dual_computer_temp_calib_flag";
 const char *const DcMaxVoltage = "main_index/DC_Max_VOLTAGE_NOW";
 const char *const DcMaxCurrent = "main_index/DC_Max_CURRENT_NOW";
+const char *const MesHost = "mes/host";
+const char *const MesPort = "mes/port";
 } // namespace StationSettingsKeys
 
 const DcSupplyModel &dcSupplyModel(int index)

@@ -43,7 +43,14 @@ extern const char *const CoolingRate;    // "main_index/global_hot_house_tempera
 extern const char *const DualComputer;   // "main_index/global_dual_computer_temp_calib_flag"
 extern const char *const DcMaxVoltage;   // "main_index/DC_Max_VOLTAGE_NOW"
 extern const char *const DcMaxCurrent;   // "main_index/DC_Max_CURRENT_NOW"
+// Installation values: the MES server's host (empty: no report is sent) and
+// port. The network chamber's LAN address is its worker's
+// (WorkerThread_hothouse.h).
+extern const char *const MesHost; // "mes/host"
+extern const char *const MesPort; // "mes/port"
 } // namespace StationSettingsKeys
+
+constexpr int kMesDefaultPort = 1080;
 
 // The supply models of the dialog's model selector, by item index.
 struct DcSupplyModel {

@@ -5,13 +5,21 @@
 #include "AppSettings.h"
 #include "BoxAnswerer.h"
 #include "InputAnswerer.h"
+#include "ScaledDcPowerClock.h"
+#include "SimModbusChamber.h"
+#include "SimModbusDcSupply.h"
+#include "StationSettings.h"
+#include "WindowRig.h"
 #include "MultiCalib.h"
 #include "RunEndSound.h"
 #include "Settings.h"
 #include "StationState.h"
 #include "multi_calib_cmd.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QSettings>
+#include <QThread>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
@@ -238,24 +246,51 @@ private slots:
         QCOMPARE(page.commandPage()->windowTitle(), QStringLiteral("校准命令页面"));
     }
 
-    // The supply and the chamber links are stand-ins: what cannot be sent is
-    // said in the status lines, and the commands still leave the page.
-    void standInCommandsAreLogged()
+    // The command page's supply code and label 39's 25 °C reach the supply
+    // and the chamber workers, and from them the devices.
+    void codeAndTargetReachTheWorkers()
     {
-        MultiCalib page;
-        auto *status = page.findChild<QTextEdit *>(QStringLiteral("textEdit_turn_table_status_advanced"));
-        QVector<uint16_t> dc;
-        connect(&page, &MultiCalib::dc_control_cmd, this, [&](uint16_t code) { dc.append(code); });
-        emit page.commandPage()->dc_control_cmd(102);
-        QCOMPARE(dc, QVector<uint16_t>{102});
-        QVERIFY(status->toPlainText().endsWith(QStringLiteral("电源串口为替代链路，电源命令未发送：102")));
-        QVector<int16_t> targets;
-        connect(&page, &MultiCalib::hothouse_set_target_temp, this, [&](int16_t t) { targets.append(t); });
-        BoxAnswerer yes(QMessageBox::Yes);
-        page.rev_log_from_worker(39, QString());
-        QCOMPARE(targets, QVector<int16_t>{25});
-        QVERIFY(status->toPlainText().endsWith(QStringLiteral("温箱串口为替代链路，目标温度未发送：25")));
-        QTRY_COMPARE(yes.texts.size(), 1); // the run end's box
+        SimModbusChamber chamber(SimModbusChamber::Kind::Serial);
+        QVERIFY(chamber.startRtu());
+        SimModbusDcSupply supply;
+        QVERIFY(supply.startRtu());
+        appSettings()->clear();
+        appSettings()->setValue(QStringLiteral("serial_port/extra_ports"),
+                                QStringList{chamber.portName(), supply.portName()});
+        appSettings()->setValue(QLatin1String(StationSettingsKeys::DcMaxVoltage), 24);
+        DcPowerClock::setDefaultFactory([] { return std::make_unique<ScaledDcPowerClock>(); });
+        hothouseConnectedFlag = 0;
+        dcPowerConnectedFlag = 0;
+        {
+            MultiCalib page;
+            for (const auto &choice : {qMakePair(QStringLiteral("comboBox_calib_multi_hot_house"), chamber.portName()),
+                                       qMakePair(QStringLiteral("comboBox_calib_multi_DC_power"), supply.portName())}) {
+                auto *c = page.findChild<QComboBox *>(choice.first);
+                const int item = portItem(c, choice.second);
+                QVERIFY(item > 0);
+                c->setCurrentIndex(item);
+            }
+            page.on_clicked_pushButton_connect_calib_hot_house_ctrl();
+            page.on_clicked_pushButton_connect_dc_power_ctrl();
+            QTRY_VERIFY_WITH_TIMEOUT(hothouseConnectedFlag.load() && dcPowerConnectedFlag.load(), 10000);
+            QVector<uint16_t> dc;
+            connect(&page, &MultiCalib::dc_control_cmd, this, [&](uint16_t code) { dc.append(code); });
+            supply.clearRequests();
+            emit page.commandPage()->dc_control_cmd(102);
+            QCOMPARE(dc, QVector<uint16_t>{102});
+            // Code 102 switches the output off: the set-point request with output 0.
+            QByteArray off = QByteArray::fromHex("11100003000306C630000000" "00");
+            const uint16_t crc = SimModbusServer::crc16(reinterpret_cast<const uint8_t *>(off.constData()), size_t(off.size()));
+            off.append(char(crc & 0xFF)).append(char(crc >> 8));
+            QTRY_VERIFY_WITH_TIMEOUT(supply.requests().contains(off), 20000);
+
+            BoxAnswerer yes(QMessageBox::Yes);
+            page.rev_log_from_worker(39, QString());
+            QTRY_COMPARE_WITH_TIMEOUT(chamber.setpoint(), 25.0, 10000);
+            QTRY_COMPARE(yes.texts.size(), 1); // the run end's box
+        }
+        DcPowerClock::setDefaultFactory(nullptr);
+        appSettings()->clear();
     }
 
     void commandPageRelaysCodes()

@@ -149,3 +149,29 @@ void SimBoard::sendIdentity()
 {
     m_module.sendFrame(SimModule::kIdentityId, SimModule::identityPayload(identityFor(m_board)));
 }
+
+bool SimBoard::isStepCode(uint16_t id)
+{
+    switch (id) {
+    case 56000: case 56001: case 56003: case 58000: case 58001: case 58003: return true;
+    default: return false;
+    }
+}
+
+void SimBoard::followStepCodes(std::function<int32_t(int imu)> endFlag)
+{
+    m_module.setCommandHandler([endFlag](const HostCommand &cmd, SimModule &module) {
+        if (!cmd.isLong || !isStepCode(cmd.id))
+            return false;
+        for (int i = 0; i < SimModule::kBoardImus; ++i) {
+            QByteArray r = module.imuRecord(i);
+            put32(r, SimImuStatus::kCalibStatusOffset, cmd.id);
+            if ((cmd.id == 56003 || cmd.id == 58003) && endFlag) {
+                put32(r, SimImuStatus::kCalibFlagOffset, uint32_t(endFlag(i)));
+                put32(r, SimImuStatus::kCalibFlagHOffset, uint32_t(endFlag(i)));
+            }
+            module.setImuRecord(i, r);
+        }
+        return false;
+    });
+}

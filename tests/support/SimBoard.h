@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
 
 class SimBoard
 {
@@ -65,6 +66,12 @@ public:
     void setCalibFlagH(int imu, int32_t value) { setField32(imu, SimImuStatus::kCalibFlagHOffset, value); }
     void setCounter(int imu, uint16_t value) { m_module.setImuCounter(imu, value); }
     void setAckStationCommands(bool on) { m_module.setAckStationCommands(on); }
+    // Takes up the chamber run's step commands (56000, 56001, 56003, 58000,
+    // 58001, 58003) as every IMU's calib_status, as a board does; at the end
+    // of a calibration or retest (56003, 58003) each IMU's calib_flag and
+    // calib_flag_h become endFlag(imu).
+    void followStepCodes(std::function<int32_t(int imu)> endFlag);
+    static bool isStepCode(uint16_t id);
 
     // --- Single messages now
     void sendStatus(uint16_t id);                    // one status message of the stored records

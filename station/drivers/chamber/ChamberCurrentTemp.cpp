@@ -1,0 +1,3 @@
+#include "ChamberCurrentTemp.h"
+
+std::atomic<float> chamberCurrentTemp{0.0f};
