@@ -38,6 +38,20 @@ QCPGraph *graph(QWidget *w, const char *plot, int g)
 
 } // namespace
 
+
+namespace {
+// The stream request that went out last: an identity request answered late
+// may still arrive after it on a busy machine.
+HostCommand lastStreamCommand(const SimModule &sim)
+{
+    const QVector<HostCommand> all = sim.commands();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (it->id == 3)
+            return *it;
+    return {};
+}
+} // namespace
+
 class TestLivePagesWindow : public QObject
 {
     Q_OBJECT
@@ -85,7 +99,7 @@ private slots:
         sim->clearCommands();
         QTest::mouseClick(child<QPushButton>(window.get(), "pushButton_test"), Qt::LeftButton);
         QVERIFY(sim->waitForCommand(3, 3000));
-        QCOMPARE(sim->commands().last().cm1, 1.0f);
+        QCOMPARE(lastStreamCommand(*sim).cm1, 1.0f);
         QCOMPARE(sim->stream(), SimStream::Ahrs);
         QTRY_COMPARE(text(ahrs, "label_1006"), QStringLiteral("ROLL：200.00"));
         QCOMPARE(text(ahrs, "label_1005"), QStringLiteral("GYROZ：3.000"));
@@ -139,7 +153,7 @@ private slots:
         sim->clearCommands();
         QTest::mouseClick(child<QPushButton>(window.get(), "pushButton_test"), Qt::LeftButton);
         QVERIFY(sim->waitForCommand(3, 3000));
-        QCOMPARE(sim->commands().last().cm1, 2.0f);
+        QCOMPARE(lastStreamCommand(*sim).cm1, 2.0f);
         QTRY_COMPARE(text(page, "label_1022"), QStringLiteral("ACCX：-1.500"));
         QCOMPARE(text(page, "label_1030"), QStringLiteral("GYROZ：-6.500"));
         QCOMPARE(text(page, "label_1032"), QStringLiteral("TEMP：-7.50"));
@@ -165,7 +179,7 @@ private slots:
         sim->clearCommands();
         QTest::mouseClick(child<QPushButton>(window.get(), "pushButton_test"), Qt::LeftButton);
         QVERIFY(sim->waitForCommand(3, 3000));
-        QCOMPARE(sim->commands().last().cm1, 6.0f);
+        QCOMPARE(lastStreamCommand(*sim).cm1, 6.0f);
         QTRY_COMPARE(text(page, "label_ins_debug_gps_7"), QStringLiteral("399042000"));
         QCOMPARE(text(page, "label_ins_debug_gps_15"), QStringLiteral("21"));
         QTRY_COMPARE(text(page, "label_ins_debug_drtk_5"), QStringLiteral("271.25"));
