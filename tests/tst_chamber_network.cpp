@@ -263,6 +263,23 @@ private slots:
         call("closePort");
         QTRY_COMPARE_WITH_TIMEOUT(rec.labelTexts(38), (QStringList{"温箱通信连接失败", "关闭温箱线程"}), 10000);
     }
+
+    // With no address set nothing is dialled: the link fails at once.
+    void noAddressSet()
+    {
+        QVERIFY(tearDown());
+        rec.clear();
+        sim->clearRequests();
+        appSettings()->remove(QLatin1String(StationSettingsKeys::HothouseLanAddress));
+        QElapsedTimer clock;
+        clock.start();
+        makeWorker();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.opens, QList<bool>{false}, 10000);
+        QVERIFY(clock.elapsed() < 2500); // no connect wait ran
+        QCOMPARE(rec.labelTexts(38), QStringList{"温箱通信连接失败"});
+        QCOMPARE(sim->requestCount(), 0);
+        appSettings()->setValue(QLatin1String(StationSettingsKeys::HothouseLanAddress), address);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChamberNetwork)

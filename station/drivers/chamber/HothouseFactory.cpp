@@ -21,7 +21,7 @@ WorkerThread_hothouse *createHothouseWorker(QString portName, uint baud,
     if (type == 3) {
         qDebug() << "温箱类型：" << "QZ带转台温箱";
         const QString address =
-            settings->value(QLatin1String(StationSettingsKeys::HothouseLanAddress), kDefaultHothouseLanAddress)
+            settings->value(QLatin1String(StationSettingsKeys::HothouseLanAddress))
                 .toString()
                 .trimmed();
         worker = new WorkerThread_hothouse2(address);

@@ -13,7 +13,6 @@ constexpr uint8_t kLabelLink = 37;
 namespace StationSettingsKeys {
 const char *const HothouseLanAddress = "hothouse/lan_address";
 }
-const char *const kDefaultHothouseLanAddress = "192.168.1.100";
 
 WorkerThread_hothouse::~WorkerThread_hothouse() = default;
 

@@ -71,5 +71,3 @@ namespace StationSettingsKeys {
 // The network chamber's LAN address; its port is always 3000.
 extern const char *const HothouseLanAddress; // "hothouse/lan_address"
 } // namespace StationSettingsKeys
-// Address used while the key is not set.
-extern const char *const kDefaultHothouseLanAddress;

@@ -34,8 +34,16 @@ void WorkerThread_hothouse2::openPortConnected()
 {
     m_socket = new QTcpSocket(this);
     m_socket->abort();
-    m_socket->connectToHost(m_address, ChamberTcpProtocol::kPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    const bool connected = m_socket->waitForConnected(kConnectTimeoutMs);
+    // The chamber's address belongs to the installation: with none set there
+    // is nothing to connect to, and no guessed address is tried.
+    bool connected = false;
+    if (m_address.isEmpty()) {
+        qDebug() << "温箱网络地址未设置" << StationSettingsKeys::HothouseLanAddress;
+    } else {
+        m_socket->connectToHost(m_address, ChamberTcpProtocol::kPort, QIODevice::ReadWrite,
+                                QAbstractSocket::AnyIPProtocol);
+        connected = m_socket->waitForConnected(kConnectTimeoutMs);
+    }
     if (!connected) {
         qDebug() << "温箱通信连接失败" << m_address << m_socket->errorString();
         log(kLabelChamberState, QStringLiteral("温箱通信连接失败"));
