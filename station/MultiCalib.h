@@ -249,7 +249,7 @@ private:
     int aliveImuTotal = 0;
     int totalsQuantity = 30;
     bool m_summaryShown = false;
-    uint32_t m_summaryForFlag = 0;
+    uint64_t m_summaryForRunEnd = 0; // expectedCalibFlag's setting the summary was shown for
     bool imuTabShown = false;
 
     // Plots: 3 plots × 16 IMUs; their clocks are the page's refresh clocks.

@@ -95,7 +95,10 @@ private slots:
     void recordLabelByPageWidget();
     void imuPageFollowsTheSetting();
     void plotsKeepOnlyTheirWindow();
-    void clearStaysWithinTheRows();
+    void clearEmptiesEveryTotalsRow();
+    void quantitySwitchEmptiesIdentityCells();
+    void repeatedRunEndShowsTheSummaryAgain_data();
+    void repeatedRunEndShowsTheSummaryAgain();
 
 private:
     QString lastBoardState(const QSignalSpy &states, int board) const;
@@ -635,25 +638,81 @@ void TestStationPage::plotsKeepOnlyTheirWindow()
     portConnectedFlag[0] = 0;
 }
 
-void TestStationPage::clearStaysWithinTheRows()
+void TestStationPage::clearEmptiesEveryTotalsRow()
 {
     MultiCalib page;
     auto *totals = child<QTableWidget>(&page, "tableWidget_calib_multi_total");
+    totals->setItem(17, 3, new QTableWidgetItem(QStringLiteral("SN of a board gone")));
     page.clear_calib_multi_table(); // the quantity layout has 20 rows
     QCOMPARE(totals->rowCount(), 20);
     QCOMPARE(totals->item(16, 0)->text(), QStringLiteral("底板版本号"));
+    QCOMPARE(totals->item(17, 3)->text(), QString());
     page.showSummaryLayout();
     QCOMPARE(totals->rowCount(), 84);
-    totals->setItem(62, 3, new QTableWidgetItem(QStringLiteral("kept")));
-    totals->setItem(40, 3, new QTableWidgetItem(QStringLiteral("cleared")));
+    // Temperature, version and serial rows of the summary, as the others.
+    for (int row : {40, 50, 62, 64, 65})
+        totals->setItem(row, 3, new QTableWidgetItem(QStringLiteral("old")));
     page.clear_calib_multi_table();
     QCOMPARE(totals->rowCount(), 84);
-    QCOMPARE(totals->item(62, 3)->text(), QStringLiteral("kept"));
-    QCOMPARE(totals->item(40, 3)->text(), QString());
+    for (int row : {40, 50, 62, 64, 65})
+        QVERIFY2(totals->item(row, 3)->text().isEmpty(), qPrintable(QString::number(row)));
+    QCOMPARE(totals->item(64, 0)->text(), QStringLiteral("底板版本号"));
     auto *board = child<QTableWidget>(&page, "tableWidget_calib_multi2");
     board->setItem(31, 4, new QTableWidgetItem(QStringLiteral("kept")));
     page.clear_calib_multi_table();
     QCOMPARE(board->item(31, 4)->text(), QStringLiteral("kept"));
+}
+
+void TestStationPage::quantitySwitchEmptiesIdentityCells()
+{
+    MultiCalib page;
+    auto *totals = child<QTableWidget>(&page, "tableWidget_calib_multi_total");
+    page.rev_log_from_worker(37, QStringLiteral("3_20240101_111222333"));
+    QCOMPARE(totals->item(16, 3)->text(), QStringLiteral("20240101"));
+    QCOMPARE(totals->item(17, 3)->text(), QStringLiteral("111222333"));
+    child<QComboBox>(&page, "comboBox_calib_multi_total")->setCurrentIndex(5);
+    QCOMPARE(totals->item(16, 0)->text(), QStringLiteral("底板版本号"));
+    QVERIFY(!totals->item(16, 3) || totals->item(16, 3)->text().isEmpty());
+    QVERIFY(!totals->item(17, 3) || totals->item(17, 3)->text().isEmpty());
+    // Until the board answers again.
+    page.rev_log_from_worker(37, QStringLiteral("3_20240102_111222333"));
+    QCOMPARE(totals->item(16, 3)->text(), QStringLiteral("20240102"));
+}
+
+void TestStationPage::repeatedRunEndShowsTheSummaryAgain_data()
+{
+    QTest::addColumn<uint>("first");
+    QTest::addColumn<uint>("second");
+    QTest::newRow("Allan end twice") << 4870u << 4870u;
+    QTest::newRow("turntable end twice") << 774u << 774u;
+    QTest::newRow("turntable then Allan") << 774u << 4870u;
+}
+
+void TestStationPage::repeatedRunEndShowsTheSummaryAgain()
+{
+    QFETCH(uint, first);
+    QFETCH(uint, second);
+    MultiCalib page;
+    page.setClockSource([this] { return now; });
+    auto refresh = [&] {
+        now += 2.0;
+        page.display_calib_multi();
+    };
+    refresh();
+    QVERIFY(!page.isSummaryShown());
+    expectedCalibFlag = first; // as the command page's Allan end sets it
+    refresh();
+    QVERIFY(page.isSummaryShown());
+    child<QComboBox>(&page, "comboBox_calib_multi_total")->setCurrentIndex(3);
+    refresh();
+    QVERIFY(!page.isSummaryShown());
+    expectedCalibFlag = second; // the next run end
+    refresh();
+    QVERIFY(page.isSummaryShown());
+    child<QComboBox>(&page, "comboBox_calib_multi_total")->setCurrentIndex(4);
+    refresh(); // no new run end: the operator's choice stays
+    QVERIFY(!page.isSummaryShown());
+    expectedCalibFlag = 0;
 }
 
 QTEST_MAIN(TestStationPage)

@@ -197,7 +197,15 @@ void TestStationWindow::totalsShowVersionsAndSerials()
     QCOMPARE(totals()->item(2, 0)->text(), QStringLiteral("temp-3"));
     QVERIFY(refreshUntil([this] { return totals()->item(2, 5) && !totals()->item(2, 5)->text().isEmpty(); }));
     QCOMPARE(totals()->item(2, 5)->text(), cell(3, 22, 4));
-    QCOMPARE(totals()->item(16, 3)->text(), SimBoard::identityLine(3).section(QLatin1Char('_'), 1, 1));
+    // The switch emptied the version and serial cells; the board's next
+    // answer fills its own again.
+    QVERIFY(!totals()->item(16, 3) || totals()->item(16, 3)->text().isEmpty());
+    QVERIFY(!totals()->item(17, 4) || totals()->item(17, 4)->text().isEmpty());
+    rig->board(3).sendIdentity();
+    QTRY_COMPARE_WITH_TIMEOUT(totals()->item(16, 3) ? totals()->item(16, 3)->text() : QString(),
+                              SimBoard::identityLine(3).section(QLatin1Char('_'), 1, 1), 10000);
+    QCOMPARE(totals()->item(17, 3)->text(), SimBoard::identityLine(3).section(QLatin1Char('_'), 2));
+    QVERIFY(!totals()->item(17, 4) || totals()->item(17, 4)->text().isEmpty());
 }
 
 void TestStationWindow::disagreeingFlagsTurnYellow()
