@@ -2,7 +2,9 @@
 #include "ui_MultiCalib.h"
 
 #include "AppSettings.h"
+#include "Helpers.h"
 #include "LayoutScaler.h"
+#include "NoticeBatch.h"
 #include "Settings.h"
 #include "StandInLink.h"
 #include "StationSettings.h"
@@ -34,6 +36,7 @@ MultiCalib::MultiCalib(QWidget *parent)
 {
     m_settings = new Settings;
     m_logFolder = QDir::currentPath();
+    m_boardNotices = std::make_unique<NoticeBatch>([](const QString &text) { showAutoCloseNotice(text); });
 
     ui->setupUi(this);
     boardTables = {ui->tableWidget_calib_multi1,  ui->tableWidget_calib_multi2,  ui->tableWidget_calib_multi3,

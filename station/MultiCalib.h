@@ -34,6 +34,7 @@ class QCustomPlot;
 class QTableWidget;
 class QTimer;
 class LayoutScaler;
+class NoticeBatch;
 class Settings;
 class StandInLink;
 class TableView;
@@ -190,6 +191,7 @@ private:
     void wireBoardWorker(WorkerThread_Multi *w);
     StandInLink *makeStandIn(int which, const QString &portName, uint32_t baud);
     void wireStandIn(int which, StandInLink *w);
+    void boardLinkLost(int board, const QString &line);
     void showDcModelLabel();
     void openNewDcLog();
     void tearDownAll();
@@ -233,6 +235,7 @@ private:
     int m_shieldLoads = 0;
     QString m_logFolder;
     DcPowerLog m_dcLog;
+    std::unique_ptr<NoticeBatch> m_boardNotices; // the board links' failures, gathered
 
     // Turntable side
     std::unique_ptr<multi_calib_cmd> m_cmdPage;

@@ -7,6 +7,7 @@
 #include "CommandIds.h"
 #include "Helpers.h"
 #include "LogLabel.h"
+#include "NoticeBatch.h"
 #include "WorkerThread_Multi.h"
 
 #include <QDebug>
@@ -39,11 +40,18 @@ void MultiCalib::rev_log_from_worker(uint8_t label, QString str)
     }
     case LogLabel::RecordFailed:
         // A board's recording did not start or stopped; the run goes on, so
-        // the operator is told without a box to answer. Board 1's own link
-        // is the main window's, which tells of it itself.
+        // the operator is told without a box to answer, in one notice for
+        // the boards that failed together. Board 1's own link is the main
+        // window's, which tells of it itself.
         appendStatusLine(str);
         if (qobject_cast<WorkerThread_Multi *>(sender()))
-            showAutoCloseNotice(str);
+            m_boardNotices->add(str);
+        break;
+    case LogLabel::PortLost:
+        if (auto *w = qobject_cast<WorkerThread_Multi *>(sender()))
+            boardLinkLost(w->boardNumber(), str);
+        else
+            boardLinkLost(1, QStringLiteral("底板1") + str);
         break;
     default:
         actOnRunLabel(label, str);

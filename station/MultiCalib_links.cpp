@@ -5,6 +5,7 @@
 
 #include "AppSettings.h"
 #include "LinkState.h"
+#include "NoticeBatch.h"
 #include "PortChoices.h"
 #include "ShieldStateFile.h"
 #include "StationBoxes.h"
@@ -382,6 +383,18 @@ void MultiCalib::connectIsOk_Worker_Multi(int board_index, bool value)
 {
     if (board_index >= 0 && board_index < kBoardLinks)
         portConnectedFlag[size_t(board_index + 1)] = value ? 1 : 0;
+}
+
+// A board's link lost its port (board 1: the main link). That board alone is
+// down and reads "_unconnected"; the other boards, the instruments and a run
+// go on. The operator is told which board in a status line, a self-closing
+// notice (board 1's box is the main window's) and the command page's link icon.
+void MultiCalib::boardLinkLost(int board, const QString &line)
+{
+    appendStatusLine(line);
+    if (board != 1)
+        m_boardNotices->add(line);
+    emit signal_log_from_multi_calib(72, QString::number(board));
 }
 
 void MultiCalib::connectIsOk_Worker_turn_table(bool value)

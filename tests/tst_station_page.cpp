@@ -16,6 +16,7 @@
 #include "StationState.h"
 #include "TableView.h"
 #include "WorkerThread_Multi.h"
+#include "multi_calib_cmd.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,6 +54,12 @@ struct Pty {
     }
 };
 
+bool sameIcon(QLabel *label, const char *path)
+{
+    const QPixmap shown = label ? label->pixmap(Qt::ReturnByValue) : QPixmap();
+    return !shown.isNull() && shown.toImage() == QPixmap(QString::fromLatin1(path)).toImage();
+}
+
 template <typename T>
 T *child(QWidget *page, const QString &name)
 {
@@ -84,6 +91,7 @@ private slots:
     void lostBoardIsUnconnectedAndOneClickReopens();
     void secondConnectAllKeepsOpenLinks();
     void conflictsCheckedWhenOpeningOnly();
+    void boardRecordingFailureIsShown_data();
     void boardRecordingFailureIsShown();
     void instrumentToggles_data();
     void instrumentToggles();
@@ -118,6 +126,7 @@ QString TestStationPage::lastBoardState(const QSignalSpy &states, int board) con
 
 void TestStationPage::initTestCase()
 {
+    Q_INIT_RESOURCE(resources); // the command page's icons
     registerLinkMetaTypes();
     latencySetting = 0;
     QStringList names;
@@ -309,16 +318,30 @@ void TestStationPage::lostBoardIsUnconnectedAndOneClickReopens()
         page.calib_multi_ackTimeout();
         QCOMPARE(lastBoardState(states, 2), QStringLiteral("2_pass"));
 
-        lost.stop(); // unplugged: the link's next writes fail, it closes its port and says so
-        QElapsedTimer clock;
-        clock.start();
-        while (portConnectedFlag[1].load() != 0 && clock.elapsed() < 30000) {
-            page.cmd_start(9);
-            QTest::qWait(50);
-        }
-        QCOMPARE(int(portConnectedFlag[1].load()), 0);
+        auto *icon = page.commandPage()->findChild<QLabel *>(QStringLiteral("label_calib_multi_board_alive2"));
+        QVERIFY(icon);
+        page.rev_log_from_worker(37, SimBoard::identityLine(3)); // board 3's icon, which must stay
+        QVERIFY(sameIcon(icon, ":/images/is_ok.png"));
+        QSignalSpy toCommandPage(&page, &MultiCalib::signal_log_from_multi_calib);
+
+        lost.stop(); // unplugged: the port hangs up; nothing is written to it
+        QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[1].load()), 0, 10000);
         page.calib_multi_ackTimeout();
         QCOMPARE(lastBoardState(states, 2), QStringLiteral("2_unconnected"));
+        // Told which board: a status line, a notice that closes itself, the link icon.
+        const QString lostLine = QStringLiteral("底板2串口") + lost.portName();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
+        QVERIFY2(boxes.texts.at(0).startsWith(lostLine), qPrintable(boxes.texts.at(0)));
+        QVERIFY(child<QTextEdit>(&page, "textEdit_turn_table_status_auto")->toPlainText().contains(lostLine));
+        QVERIFY(sameIcon(icon, ":/images/not_ok.png"));
+        QVERIFY(sameIcon(page.commandPage()->findChild<QLabel *>(QStringLiteral("label_calib_multi_board_alive3")),
+                         ":/images/is_ok.png"));
+        bool lost72 = false;
+        for (const QList<QVariant> &a : toCommandPage)
+            if (a.at(0).toInt() == 72)
+                lost72 = a.at(1).toString() == QLatin1String("2");
+        QVERIFY(lost72);
+        boxes.texts.clear();
 
         // Back on another port: one click opens it.
         QVERIFY(back.start());
@@ -390,22 +413,61 @@ void TestStationPage::conflictsCheckedWhenOpeningOnly()
     QCOMPARE(int(portConnectedFlag[4].load()), 0);
 }
 
+void TestStationPage::boardRecordingFailureIsShown_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("file cannot be opened") << false;
+    QTest::newRow("disk full") << true;
+}
+
+// Boards whose recordings fail together give one notice that names them and
+// says why in the system's words; the status line keeps each.
 void TestStationPage::boardRecordingFailureIsShown()
 {
+    QFETCH(bool, diskFull);
+    if (diskFull && !QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
     QTemporaryDir dir;
     MultiCalib page;
-    auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial2");
-    c->setCurrentIndex(itemOf(c, ptys[0].name));
-    page.on_clicked_pushButton_connect_calib_multi_serial(0);
-    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[1].load()), 1, 30000);
+    for (int k = 0; k < 3; ++k) {
+        auto *c = child<QComboBox>(&page, QStringLiteral("comboBox_calib_multi_serial%1").arg(k + 2));
+        c->setCurrentIndex(itemOf(c, ptys[k].name));
+        page.on_clicked_pushButton_connect_calib_multi_serial(uint8_t(k));
+    }
+    for (int k = 0; k < 3; ++k)
+        QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[size_t(k + 1)].load()), 1, 30000);
+    QString mainPath = dir.filePath(QStringLiteral("missing/run.dat"));
+    if (diskFull) {
+        mainPath = dir.filePath(QStringLiteral("run.dat"));
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.filePath(QStringLiteral("run_%1.dat").arg(k + 1))));
+    }
     BoxAnswerer boxes;
-    emit page.signal_file_recoding(dir.filePath(QStringLiteral("missing/run.dat")), 1, 0, 0);
+    recordingActive = 1;
+    emit page.signal_file_recoding(mainPath, 1, 0, 0);
+    if (diskFull) {
+        QTest::qWait(200);
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(::write(ptys[k].master, "\xAA\x55\x01\x02", 4), ssize_t(4));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
-    QVERIFY(boxes.texts.at(0).startsWith(QStringLiteral("底板2无法打开记录文件")));
-    QVERIFY(boxes.texts.at(0).contains(dir.filePath(QStringLiteral("missing/run_1.dat"))));
+    QTest::qWait(800); // no second box follows
+    QCOMPARE(boxes.texts.size(), 1);
+    const QString notice = boxes.texts.at(0);
+    const QString why = diskFull ? QStringLiteral("No space left on device") : QStringLiteral("No such file or directory");
     auto *status = child<QTextEdit>(&page, "textEdit_turn_table_status_advanced");
-    QVERIFY(status->toPlainText().contains(boxes.texts.at(0)));
-    page.on_clicked_pushButton_connect_calib_multi_serial(0);
+    for (int k = 0; k < 3; ++k) {
+        const QString line = notice.split(QLatin1Char('\n')).value(k);
+        QVERIFY2(line.startsWith(QStringLiteral("底板%1").arg(k + 2)) || notice.contains(QStringLiteral("底板%1").arg(k + 2)),
+                 qPrintable(notice));
+        QVERIFY2(notice.contains(dir.filePath(QStringLiteral("%1run_%2.dat").arg(diskFull ? "" : "missing/").arg(k + 1))),
+                 qPrintable(notice));
+        QVERIFY(status->toPlainText().contains(QStringLiteral("底板%1").arg(k + 2)));
+    }
+    QCOMPARE(notice.count(why), 3);
+    recordingActive = 0;
+    page.connect_serial_port(0);
+    // The links read what the test wrote; drain nothing more.
 }
 
 void TestStationPage::instrumentToggles_data()

@@ -77,6 +77,14 @@ void WorkerThread_Multi::openSerialConnected()
     }
 }
 
+bool WorkerThread_Multi::leavesPortUnusable(int error)
+{
+    // A vanished adapter or a hung-up line shows as any of these, depending on
+    // what the system said last; each repeats at every read or write after.
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+        || error == QSerialPort::WriteError;
+}
+
 void WorkerThread_Multi::onPortError(int error)
 {
     QSerialPort *port = m_port;
@@ -84,16 +92,19 @@ void WorkerThread_Multi::onPortError(int error)
         return;
     if (error == QSerialPort::WriteError || (error == QSerialPort::ResourceError && port->bytesToWrite() > 0))
         ++m_writeFailures;
-    if (error != QSerialPort::ResourceError || !port->isOpen())
+    if (!leavesPortUnusable(error) || !port->isOpen())
         return;
-    // The adapter is gone (unplugged, board powered off): the port would
-    // report the same error on and on. Closed once, and said so; the page's
-    // toggle makes a new link when the board is back.
-    qDebug() << "board" << boardNumber() << "port lost:" << port->errorString();
+    // Closed at once, whether the link was reading or writing: a hung-up port
+    // would otherwise be read in a loop, and the board judged on stale rows.
+    // The page's toggle makes a new link when the board is back.
+    const QString why = port->errorString();
+    qDebug() << "board" << boardNumber() << "port lost:" << why;
     m_port = nullptr;
+    port->disconnect(this);
     port->close();
     port->deleteLater();
     emit signal_connectIsSuccess(m_boardIndex, false);
+    log(LogLabel::PortLost, QStringLiteral("底板%1串口%2已断开（%3），连接已关闭").arg(boardNumber()).arg(m_portName, why));
 }
 
 void WorkerThread_Multi::closePort()

@@ -45,13 +45,18 @@ public:
     // Writes the port refused (they are not the main link's linkErrorCount).
     uint32_t writeFailures() const { return m_writeFailures.load(); }
 
+    // The port errors after which the port cannot be used again: the link
+    // closes it.
+    static bool leavesPortUnusable(int error);
+
     // Feeds a received chunk to the receiver, decoding every good frame (what
     // readDate does with the port's bytes, without the recording).
     void feedReceiver(const uint8_t *data, size_t count);
 
 signals:
     // Once per open with the open state; again with false when an open port
-    // is lost (the adapter went away).
+    // is lost (the adapter went away, the line hung up), after which label
+    // PortLost says which board and why.
     void signal_connectIsSuccess(int boardIndex, bool open);
     void signal_sendVersionValue(uint32_t softwareVersion, uint32_t hardwareVersion, uint32_t snWord0,
                                  uint32_t snWord1, uint32_t snWord2, uint32_t boardVersionWord, uint16_t model,
