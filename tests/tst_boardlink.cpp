@@ -328,6 +328,38 @@ private slots:
         ::close(slave);
     }
 
+    // A GUI thread slower than the board: however many status messages the
+    // link decodes meanwhile, one announcement at a time is on its way, and
+    // the next follows once it has arrived.
+    void oneAnnouncementOnItsWay()
+    {
+        const int index = 10; // board 12
+        SimBoard board(index + 2);
+        QVERIFY(board.start());
+        BoardLinkRig link(board.portName(), kRate, index);
+        QVERIFY(link.waitOpen());
+        board.stream({46774}, SimBoard::kLineFramesPerSecond);
+        QTRY_VERIFY_WITH_TIMEOUT(link.status->size() >= 2, 10000);
+        QTest::qWait(200);
+        const int before = link.status->size();
+        const uint64_t decodedBefore = link.worker->statusFramesDecoded();
+        QThread::msleep(1500); // this (the receiving) thread takes nothing meanwhile
+        const uint64_t decoded = link.worker->statusFramesDecoded() - decodedBefore;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY2(decoded >= 20, qPrintable(QString::number(decoded)));
+        QVERIFY2(link.status->size() - before <= 2, qPrintable(QString::number(link.status->size() - before)));
+        // Taken again, they come again; the row is the newest the board sent.
+        QTRY_VERIFY_WITH_TIMEOUT(link.status->size() >= before + 5, 10000);
+        board.stopStreaming();
+        QTest::qWait(300);
+        const uint64_t last = link.worker->statusFramesDecoded();
+        const uint32_t lastTime = imuStatusTable.record(index + 1, 0).time_ms;
+        QTest::qWait(300);
+        QCOMPARE(link.worker->statusFramesDecoded(), last);
+        QCOMPARE(imuStatusTable.record(index + 1, 0).time_ms, lastTime);
+    }
+
     void sixteenBoardsAtOnce()
     {
         // Boards 2..16 on their links; board 1 is the main link's.

@@ -13,6 +13,8 @@
 #include "BoardRecorder.h"
 #include "FrameReceiver.h"
 #include "ImuStatusTable.h"
+#include "StationAckWatch.h"
+#include "StatusGate.h"
 
 #include <QObject>
 #include <QString>
@@ -48,6 +50,10 @@ public:
     // The port errors after which the port cannot be used again: the link
     // closes it.
     static bool leavesPortUnusable(int error);
+
+    // The gate that keeps one status announcement on its way at a time (made
+    // by createMultiWorker). Without one, every status message is announced.
+    void attachStatusGate(StatusGate *gate);
 
     // Feeds a received chunk to the receiver, decoding every good frame (what
     // readDate does with the port's bytes, without the recording).
@@ -93,13 +99,15 @@ private:
     FrameReceiver m_rx;
     BoardRecorder m_recorder;
     std::atomic<uint64_t> m_statusFrames{0};
-    std::array<int32_t, 16> m_lastCalibStatus{}; // per IMU, from the last message that carried it
+    StationAckWatch m_acks; // calib_status per IMU from the last message that carried it
     std::atomic<uint32_t> m_writeFailures{0};
+    std::shared_ptr<StatusGate::State> m_gate;
 };
 
 // Makes a board link for board index 0..14 (board index + 2) in a started
 // thread of its own; the thread's start opens the port. baud 0 (the main
-// window's "AUTO") leaves the port unopened. `wire`, when given, makes the
+// window's "AUTO") leaves the port unopened. Its status announcements pass a
+// StatusGate living in the calling thread. `wire`, when given, makes the
 // caller's connections before the thread starts: the open state and the
 // first replies cannot be emitted unheard.
 WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex,
