@@ -192,6 +192,7 @@ private:
     StandInLink *makeStandIn(int which, const QString &portName, uint32_t baud);
     void wireStandIn(int which, StandInLink *w);
     void boardLinkLost(int board, const QString &line);
+    bool tornDownInTime(bool ended, const QString &link);
     void showDcModelLabel();
     void openNewDcLog();
     void tearDownAll();

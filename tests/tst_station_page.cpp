@@ -89,6 +89,9 @@ private slots:
     void instrumentPortConflicts();
     void autoBaudOpensNoBoardAndSaysWhy();
     void lostBoardIsUnconnectedAndOneClickReopens();
+    void boardToggleRefuses_data();
+    void boardToggleRefuses();
+    void stuckTeardownOpensNoSecondLink();
     void secondConnectAllKeepsOpenLinks();
     void conflictsCheckedWhenOpeningOnly();
     void boardRecordingFailureIsShown_data();
@@ -355,6 +358,72 @@ void TestStationPage::lostBoardIsUnconnectedAndOneClickReopens()
     }
     back.stop();
     appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), extra);
+}
+
+// A board toggled while the main rate is "AUTO" (or before any connect) gets
+// connect-all's box and no link; a board on an instrument's port is refused
+// as an instrument on a board's port is.
+void TestStationPage::boardToggleRefuses_data()
+{
+    QTest::addColumn<uint>("mainBaud");
+    QTest::addColumn<QString>("instrument"); // selector given the board's port, or empty
+    QTest::addColumn<QString>("box");
+    const QString conflict = QStringLiteral("串口2的串口号冲突");
+    QTest::newRow("AUTO") << 0u << QString()
+                          << QStringLiteral("主串口波特率为AUTO，以下串口没有打开：底板3。请选择固定波特率后重新连接。");
+    QTest::newRow("turntable's port") << 115200u << "comboBox_calib_multi_turn_table" << conflict;
+    QTest::newRow("peer link's port") << 115200u << "comboBox_calib_multi_serial_net" << conflict;
+    QTest::newRow("chamber's port") << 115200u << "comboBox_calib_multi_hot_house" << conflict;
+    QTest::newRow("DC supply's port") << 115200u << "comboBox_calib_multi_DC_power" << conflict;
+}
+
+void TestStationPage::boardToggleRefuses()
+{
+    QFETCH(uint, mainBaud);
+    QFETCH(QString, instrument);
+    QFETCH(QString, box);
+    MultiCalib page;
+    mainBaudSetting = mainBaud;
+    auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial3");
+    c->setCurrentIndex(itemOf(c, ptys[1].name));
+    if (!instrument.isEmpty()) {
+        auto *other = child<QComboBox>(&page, instrument);
+        other->setCurrentIndex(itemOf(other, ptys[1].name));
+    }
+    BoxAnswerer boxes;
+    QTest::mouseClick(child<QLabel>(&page, "label_port_7"), Qt::LeftButton); // board 3
+    QCOMPARE(boxes.texts, QStringList{box});
+    QVERIFY(!page.boardWorker(1));
+    QCOMPARE(int(portConnectedFlag[2].load()), 0);
+}
+
+// A board's old link whose thread does not end within the teardown's wait
+// (stuck in a call) may still hold the port: no second link is opened on it,
+// and the operator is told. Once the old thread has ended, a click opens it.
+void TestStationPage::stuckTeardownOpensNoSecondLink()
+{
+    MultiCalib page;
+    auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial4");
+    c->setCurrentIndex(itemOf(c, ptys[2].name));
+    auto *label = child<QLabel>(&page, "label_port_10"); // board 4
+    QTest::mouseClick(label, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[3].load()), 1, 30000);
+    QPointer<WorkerThread_Multi> old = page.boardWorker(2);
+    QPointer<QThread> oldThread = old->thread();
+    QMetaObject::invokeMethod(old, [] { QThread::sleep(6); }, Qt::QueuedConnection); // stuck
+    QTest::mouseClick(label, Qt::LeftButton); // closes
+    QCOMPARE(int(portConnectedFlag[3].load()), 0);
+    BoxAnswerer boxes;
+    QTest::mouseClick(label, Qt::LeftButton); // opens anew: the old link must end first
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("底板4的上一个连接未能及时关闭，串口没有打开，请稍后重试")});
+    QVERIFY(!page.boardWorker(2));
+    QCOMPARE(int(portConnectedFlag[3].load()), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(oldThread.isNull() || oldThread->isFinished(), 15000);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[3].load()), 1, 30000);
+    QVERIFY(page.boardWorker(2));
+    QCOMPARE(boxes.texts.size(), 1);
+    page.connect_serial_port(0);
 }
 
 void TestStationPage::secondConnectAllKeepsOpenLinks()

@@ -55,6 +55,7 @@ private slots:
     void cleanupTestCase();
     void connectAllFromTheStationPage();
     void everyRowFills();
+    void repeatedStepStopsOnlyOnANewAcknowledgement();
     void totalsShowVersionsAndSerials();
     void disagreeingFlagsTurnYellow();
     void expectedFlagMarksRedAndFails();
@@ -203,6 +204,39 @@ void TestStationWindow::everyRowFills()
             QVERIFY2(boardTable(n)->item(1, i + 1)->background().style() == Qt::NoBrush,
                      qPrintable(QStringLiteral("board %1 IMU %2").arg(n).arg(i + 1)));
     }
+}
+
+// 51000 to every board, ten times 500 ms apart at most: board 1 (main link)
+// and board 2 (a board link) stop early on an acknowledgement new to the
+// command, and not on one their IMUs still show from the time before.
+void TestStationWindow::repeatedStepStopsOnlyOnANewAcknowledgement()
+{
+    auto sent51000 = [this](int n) {
+        int count = 0;
+        for (const HostCommand &c : rig->board(n).module().commands())
+            if (c.id == 51000)
+                ++count;
+        return count;
+    };
+    for (bool fresh : {true, false}) {
+        for (int n : {1, 2}) {
+            rig->board(n).module().clearCommands();
+            rig->board(n).setAckStationCommands(fresh); // answered with the command in calib_status
+        }
+        QTest::qWait(500); // the boards' next frames carry what they show now
+        emit page->Send_CMD_LONG_SIGNAL_times(51000, 0, 0, 0, 0, 0, 0);
+        QTest::qWait(7000); // ten passes of 500 ms at most
+        for (int n : {1, 2}) {
+            const int got = sent51000(n);
+            if (fresh)
+                QVERIFY2(got >= 1 && got < 10, qPrintable(QStringLiteral("board %1: %2").arg(n).arg(got)));
+            else
+                QVERIFY2(got == 10, qPrintable(QStringLiteral("board %1: %2").arg(n).arg(got)));
+        }
+    }
+    for (int n : {1, 2})
+        for (int i = 0; i < kImus; ++i)
+            rig->board(n).setCalibStatus(i, 0);
 }
 
 void TestStationWindow::totalsShowVersionsAndSerials()
