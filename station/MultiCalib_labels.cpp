@@ -8,6 +8,7 @@
 #include "Helpers.h"
 #include "LogLabel.h"
 #include "NoticeBatch.h"
+#include "WorkerThread.h"
 #include "WorkerThread_Multi.h"
 
 #include <QDebug>
@@ -50,8 +51,10 @@ void MultiCalib::rev_log_from_worker(uint8_t label, QString str)
     case LogLabel::PortLost:
         if (auto *w = qobject_cast<WorkerThread_Multi *>(sender()))
             boardLinkLost(w->boardNumber(), str);
-        else
+        else if (qobject_cast<WorkerThread *>(sender())) // board 1's main link
             boardLinkLost(1, QStringLiteral("底板1") + str);
+        else
+            appendStatusLine(str);
         break;
     default:
         actOnRunLabel(label, str);
