@@ -452,6 +452,13 @@ void MainWindow::disconnectLink()
 {
     if (m_analyzeThread)
         emit signal_closePort();
+    markMainLinkDown();
+    emit signal_clear_calib_multi_table();
+    emit signal_connect_serial_port(0);
+}
+
+void MainWindow::markMainLinkDown()
+{
     ui->label_connected_status->setPixmap(QPixmap(QStringLiteral(":/images/not_ok.png")));
     portConnectedFlag[0] = 0;
     ui->pushButton_connect->setText(QStringLiteral("连接"));
@@ -459,8 +466,6 @@ void MainWindow::disconnectLink()
     resetIdentityLabels();
     ui->label_baud->clear();
     ui->label_record->hide();
-    emit signal_clear_calib_multi_table();
-    emit signal_connect_serial_port(0);
 }
 
 void MainWindow::connectIsOk(bool value)
@@ -569,7 +574,10 @@ void MainWindow::rev_log_from_worker(uint8_t label, QString text)
     case 44:
         // The port failed or hung up and the link has closed it (a recording
         // was stopped first, label 41): back to disconnected, and say why.
-        disconnectLink();
+        // Only the main port is lost: the station's own links (boards 2 to
+        // 16, its instruments, a run on them) go on, and the next connect
+        // opens the main port beside them. The operator's 断开 closes all.
+        markMainLinkDown();
         notifyOperator(text);
         break;
     default:

@@ -96,6 +96,7 @@ private:
     void wireWorker(WorkerThread *w);
     void resetIdentityLabels();
     void disconnectLink();
+    void markMainLinkDown(); // the main window's own state of a closed main link
     void stopRecording();
     void applyBaudValidator();
     void setBaudEditable(bool editable);

@@ -594,27 +594,14 @@ void WorkerThread::writeByteArray(const QByteArray &bytes)
 void WorkerThread::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4,
                                        int32_t cm5, int32_t cm6)
 {
-    // Only an acknowledgement that reached board 1's row after the first send
-    // counts; one left in the table from an earlier run does not.
-    const uint64_t sentAt = imuStatusTable.generation(0);
+    // Only an acknowledgement new to this command counts (StationAckWatch).
+    const auto since = imuStatusTable.inspect(0, [&](const ImuStatusTable::Board &b) { return m_acks.begin(cmd_id, b); });
     for (int i = 0; i < 10 && linkUsable(); ++i) {
         Send_CMD_LONG(cmd_id, cm1, cm2, cm3, cm4, cm5, cm6);
         if (!waitMs(500))
             return; // port gone or teardown: nothing more goes out
         readDate();
-        if (cmd_id != 51000 && cmd_id != 52000)
-            continue;
-        if (imuStatusTable.generation(0) == sentAt)
-            continue;
-        const int32_t ack = cmd_id;
-        const int32_t running = cmd_id == 51000 ? 56007 : 58007;
-        const bool acknowledged = imuStatusTable.inspect(0, [&](const ImuStatusTable::Board &b) {
-            for (const ImuStatusRecord &r : b.imu)
-                if (r.calib_status == ack || r.calib_status == running)
-                    return true;
-            return false;
-        });
-        if (acknowledged)
+        if (m_acks.acknowledged(since))
             return;
     }
 }
@@ -679,7 +666,11 @@ void WorkerThread::data_extraction()
     case MsgId::Board46776: {
         BoardMessageLayout layout;
         boardMessageLayout(id, layout);
-        imuStatusTable.update(0, [&](ImuStatusTable::Board &b) { applyBoardMessage(layout, p, b); });
+        imuStatusTable.update(0, [&](ImuStatusTable::Board &b) {
+            applyBoardMessage(layout, p, b);
+            if (id == MsgId::Board46774 || id == MsgId::Board46776)
+                m_acks.note(b);
+        });
         emit signal_send_835e_calib();
         break;
     }
@@ -700,7 +691,10 @@ void WorkerThread::data_extraction()
         emit signal_send_firmware_info();
         break;
     case MsgId::BoardImu1911:
-        imuStatusTable.update(0, [&](ImuStatusTable::Board &b) { std::memcpy(&b.imu[0], p, sizeof b.imu[0]); });
+        imuStatusTable.update(0, [&](ImuStatusTable::Board &b) {
+            std::memcpy(&b.imu[0], p, sizeof b.imu[0]);
+            m_acks.note(b, 1);
+        });
         emit signal_send_835e_calib();
         break;
     case MsgId::Ins134:

@@ -7,6 +7,7 @@
 #include "LinkUpgrade.h"
 #include "LiveFlow.h"
 #include "LiveValues.h"
+#include "StationAckWatch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -186,6 +187,7 @@ private:
 
     std::atomic<bool> m_tornDown{false};
     bool m_portLost = false;
+    StationAckWatch m_acks; // board 1's acknowledgements of 51000/52000
     QString m_recordPath;
 
     // Live values kept back while one of their kind is on its way.

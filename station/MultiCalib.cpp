@@ -3,7 +3,9 @@
 
 #include "AppSettings.h"
 #include "FrmShowLog.h"
+#include "Helpers.h"
 #include "LayoutScaler.h"
+#include "NoticeBatch.h"
 #include "Settings.h"
 #include "StandInLink.h"
 #include "StationSettings.h"
@@ -38,6 +40,7 @@ MultiCalib::MultiCalib(QWidget *parent)
 {
     m_settings = new Settings;
     m_logFolder = QDir::currentPath();
+    m_boardNotices = std::make_unique<NoticeBatch>([](const QString &text) { showAutoCloseNotice(text); });
 
     ui->setupUi(this);
     boardTables = {ui->tableWidget_calib_multi1,  ui->tableWidget_calib_multi2,  ui->tableWidget_calib_multi3,

@@ -49,6 +49,7 @@ class QTableWidget;
 class QTimer;
 class FormWorkOrderDetails;
 class LayoutScaler;
+class NoticeBatch;
 class Settings;
 class StandInLink;
 class TableView;
@@ -298,6 +299,8 @@ private:
     void wireStandIn(int which, StandInLink *w);
     void wireHothouseWorker(WorkerThread_hothouse *w);
     void wireDcPowerWorker(WorkerThread_DC_power *w);
+    void boardLinkLost(int board, const QString &line);
+    bool tornDownInTime(bool ended, const QString &link);
     void showDcModelLabel();
     void showDcReading(uint8_t label, const QString &text); // labels 77 and 78
     void openNewDcLog();
@@ -362,6 +365,7 @@ private:
     int m_shieldLoads = 0;
     QString m_logFolder;
     DcPowerLog m_dcLog;
+    std::unique_ptr<NoticeBatch> m_boardNotices; // the board links' failures, gathered
 
     // Turntable side
     std::unique_ptr<multi_calib_cmd> m_cmdPage;
@@ -407,7 +411,7 @@ private:
     int aliveImuTotal = 0;
     int totalsQuantity = 30;
     bool m_summaryShown = false;
-    uint32_t m_summaryForFlag = 0;
+    uint64_t m_summaryForRunEnd = 0; // expectedCalibFlag's setting the summary was shown for
     bool imuTabShown = false;
 
     // Plots: 3 plots × 16 IMUs; their clocks are the page's refresh clocks.

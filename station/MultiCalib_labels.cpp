@@ -7,6 +7,8 @@
 #include "CommandIds.h"
 #include "Helpers.h"
 #include "LogLabel.h"
+#include "NoticeBatch.h"
+#include "WorkerThread.h"
 #include "WorkerThread_Multi.h"
 
 #include <QDebug>
@@ -43,11 +45,20 @@ void MultiCalib::rev_log_from_worker(uint8_t label, QString str)
     }
     case LogLabel::RecordFailed:
         // A board's recording did not start or stopped; the run goes on, so
-        // the operator is told without a box to answer. Board 1's own link
-        // is the main window's, which tells of it itself.
+        // the operator is told without a box to answer, in one notice for
+        // the boards that failed together. Board 1's own link is the main
+        // window's, which tells of it itself.
         appendStatusLine(str);
         if (qobject_cast<WorkerThread_Multi *>(sender()))
-            showAutoCloseNotice(str);
+            m_boardNotices->add(str);
+        break;
+    case LogLabel::PortLost:
+        if (auto *w = qobject_cast<WorkerThread_Multi *>(sender()))
+            boardLinkLost(w->boardNumber(), str);
+        else if (qobject_cast<WorkerThread *>(sender())) // board 1's main link
+            boardLinkLost(1, QStringLiteral("底板1") + str);
+        else
+            appendStatusLine(str);
         break;
     case 77: // the supply's measured voltage
     case 78: // and current

@@ -5,6 +5,7 @@
 
 #include "AppSettings.h"
 #include "LinkState.h"
+#include "NoticeBatch.h"
 #include "PortChoices.h"
 #include "ShieldStateFile.h"
 #include "StationBoxes.h"
@@ -164,8 +165,7 @@ void MultiCalib::connect_serial_port(uint8_t on)
             on_clicked_pushButton_connect_dc_power_ctrl();
         // The board links take the main window's rate, and "AUTO" gives none.
         if (!unopened.isEmpty())
-            showWarningOk(QStringLiteral("主串口波特率为AUTO，以下串口没有打开：") +
-                          unopened.join(QStringLiteral("、")) + QStringLiteral("。请选择固定波特率后重新连接。"));
+            showWarningOk(autoBaudRefusalText(unopened));
         return;
     }
 
@@ -209,19 +209,39 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_serial(uint8_t board_
         expectedCalibFlag = 0;
         return;
     }
-    if (boardPortConflicts(i, boardChoiceTexts(), currentPortName)) {
+    if (boardPortConflicts(i, boardChoiceTexts(), currentPortName)
+        || boardTakesInstrumentPort(i, boardChoiceTexts(), instrumentChoiceTexts())) {
         showWarningOk(boardConflictText(i));
         return;
     }
-    if (worker_multi[size_t(i)])
-        StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_multi,
-                                                worker_multi[size_t(i)]);
+    // A board link takes the main window's rate; "AUTO" (or no connect yet)
+    // gives none, and a link made with it would never open.
+    if (mainBaudSetting.load() == 0) {
+        showWarningOk(autoBaudRefusalText({QStringLiteral("底板%1").arg(i + 2)}));
+        return;
+    }
+    if (worker_multi[size_t(i)]
+        && !tornDownInTime(StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_multi,
+                                                                   worker_multi[size_t(i)]),
+                           QStringLiteral("底板%1").arg(i + 2)))
+        return;
     qDebug() << "workThread_multi-------------> main " << QThread::currentThreadId();
     // Wired before its thread starts: its open result cannot go unheard.
     worker_multi[size_t(i)] = createMultiWorker(PortChoices::portNameOf(boardPortCombos.at(i)->currentText()),
                                                 mainBaudSetting.load(), i,
                                                 [this](WorkerThread_Multi *w) { wireBoardWorker(w); });
     emit signal_label_record_visible(1);
+}
+
+// The old link of a toggle did not end within its wait (its thread is stuck):
+// its port may still be held, so no second link opens on it. The operator is
+// told; the next toggle, once the old thread has ended, opens it.
+bool MultiCalib::tornDownInTime(bool ended, const QString &link)
+{
+    if (ended)
+        return true;
+    showWarningOk(QStringLiteral("%1的上一个连接未能及时关闭，串口没有打开，请稍后重试").arg(link));
+    return false;
 }
 
 void MultiCalib::wireBoardWorker(WorkerThread_Multi *w)
@@ -311,7 +331,10 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_turn_table()
     if (instrumentConflict(TurnTable))
         return;
     stopTurntableRun();
-    StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table, worker_turn_table);
+    if (!tornDownInTime(StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table,
+                                                                worker_turn_table),
+                        QStringLiteral("转台")))
+        return;
     qDebug() << "WorkerThread_turn_table-------------> main " << QThread::currentThreadId();
     worker_turn_table = startTurnTableWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_turn_table->currentText()),
                                              PortChoices::portNameOf(ui->comboBox_calib_multi_turn_table_2->currentText()));
@@ -327,7 +350,9 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
     }
     if (instrumentConflict(Net))
         return;
-    StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
+    if (!tornDownInTime(StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net),
+                        QStringLiteral("网络")))
+        return;
     qDebug() << "WorkerThread_net-------------> main " << QThread::currentThreadId();
     worker_net = makeStandIn(Net, PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()), kStandInBaud);
 }
@@ -351,7 +376,10 @@ void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
         return;
     if (worker_hothouse) {
         qDebug() << "m_analyzeThread != NULL";
-        StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse, worker_hothouse);
+        if (!tornDownInTime(StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse,
+                                                                    worker_hothouse),
+                            QStringLiteral("温箱")))
+            return;
     }
     worker_hothouse = createHothouseWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_hot_house->currentText()),
                                            mainBaudSetting.load(),
@@ -372,7 +400,10 @@ void MultiCalib::on_clicked_pushButton_connect_dc_power_ctrl()
             return;
         if (worker_dc_power) {
             qDebug() << "m_analyzeThread != NULL";
-            StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power, worker_dc_power);
+            if (!tornDownInTime(StationWorkerLifecycle::tearDownAndWait(
+                                    this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power, worker_dc_power),
+                                QStringLiteral("电源")))
+                return;
         }
         worker_dc_power = createDcPowerWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_DC_power->currentText()),
                                               mainBaudSetting.load(),
@@ -420,6 +451,18 @@ void MultiCalib::connectIsOk_Worker_Multi(int board_index, bool value)
 {
     if (board_index >= 0 && board_index < kBoardLinks)
         portConnectedFlag[size_t(board_index + 1)] = value ? 1 : 0;
+}
+
+// A board's link lost its port (board 1: the main link). That board alone is
+// down and reads "_unconnected"; the other boards, the instruments and a run
+// go on. The operator is told which board in a status line, a self-closing
+// notice (board 1's box is the main window's) and the command page's link icon.
+void MultiCalib::boardLinkLost(int board, const QString &line)
+{
+    appendStatusLine(line);
+    if (board != 1)
+        m_boardNotices->add(line);
+    emit signal_log_from_multi_calib(72, QString::number(board));
 }
 
 void MultiCalib::connectIsOk_Worker_turn_table(bool value)

@@ -18,7 +18,6 @@ constexpr int kImus = ImuStatusTable::kImus;
 constexpr int kQuantityRows = 20;
 constexpr int kQuantityVersionRow = 16;
 constexpr int kQuantitySerialRow = 17;
-constexpr int kClearedTotalsRows = 60;
 constexpr int kClearedBoardRows = 30;
 
 QBrush brushOf(CellMark mark)
@@ -71,11 +70,12 @@ void MultiCalib::display_calib_multi()
         boardFailCount.fill(0);
         for (int b = 0; b < 16; ++b)
             calib_multi_table(b);
-        // A run end that set a new expected flag shows the summary.
-        const uint32_t expected = expectedCalibFlag.load();
-        if (expected != 0 && expected != m_summaryForFlag)
+        // A run end that set the expected flag shows the summary, also when
+        // it set the same flag as the run before (a second Allan retest).
+        const uint64_t runEnd = expectedCalibFlag.settings.load();
+        if (expectedCalibFlag.load() != 0 && runEnd != m_summaryForRunEnd)
             showSummaryLayout();
-        m_summaryForFlag = expected;
+        m_summaryForRunEnd = runEnd;
         if (m_summaryShown)
             calib_multi_table_total();
         else
@@ -194,8 +194,8 @@ void MultiCalib::showSummaryLayout()
     for (int r = 0; r < names.size(); ++r)
         table->setItem(r, 0, new QTableWidgetItem(names.at(r)));
     m_summaryShown = true;
-    // The flag it was shown for: the next refresh does not build it again.
-    m_summaryForFlag = expectedCalibFlag.load();
+    // The run end it was shown for: the next refresh does not build it again.
+    m_summaryForRunEnd = expectedCalibFlag.settings.load();
     for (int b = 0; b < 16; ++b)
         writeIdentityCells(b);
 }
@@ -224,15 +224,16 @@ void MultiCalib::on_comboBox_calib_multi_total_currentIndexChanged(int index)
     table->setItem(kQuantitySerialRow, 0, new QTableWidgetItem(QStringLiteral("底板序列号")));
     totalsQuantity = index;
     m_summaryShown = false;
-    // The boards answer their version once per connect: show what they said.
-    for (int b = 0; b < 16; ++b)
-        writeIdentityCells(b);
+    // The version and serial cells stay empty until the boards answer again:
+    // texts kept from earlier answers may be of boards no longer there.
 }
 
 void MultiCalib::clear_calib_multi_table()
 {
+    // Every row of either layout: the summary's temperature, version and
+    // serial rows too, so that boards no longer connected show nothing.
     QTableWidget *total = ui->tableWidget_calib_multi_total;
-    const int totalRows = qMin(kClearedTotalsRows, total->rowCount());
+    const int totalRows = total->rowCount();
     for (int r = 0; r < totalRows; ++r)
         for (int c = 1; c <= kImus; ++c)
             total->setItem(r, c, new QTableWidgetItem);

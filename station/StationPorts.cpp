@@ -17,6 +17,17 @@ bool boardPortConflicts(int board, const QStringList &boardChoices, const QStrin
     return false;
 }
 
+bool boardTakesInstrumentPort(int board, const QStringList &boardChoices, const QStringList &instrumentChoices)
+{
+    const QString port = portNameOf(boardChoices.value(board));
+    if (port.isEmpty())
+        return false;
+    for (const QString &instrument : instrumentChoices)
+        if (portNameOf(instrument) == port)
+            return true;
+    return false;
+}
+
 int firstBoardPortConflict(const QStringList &boardChoices, const QString &mainPortName)
 {
     for (int i = 0; i < boardChoices.size(); ++i)
@@ -52,4 +63,10 @@ bool instrumentPortConflicts(StationInstrument which, const QStringList &instrum
         if (portNameOf(board) == port)
             return true;
     return false;
+}
+
+QString autoBaudRefusalText(const QStringList &links)
+{
+    return QStringLiteral("主串口波特率为AUTO，以下串口没有打开：") + links.join(QStringLiteral("、")) +
+           QStringLiteral("。请选择固定波特率后重新连接。");
 }

@@ -9,6 +9,10 @@
 bool boardPortConflicts(int board, const QStringList &boardChoices, const QString &mainPortName);
 // The first board selector whose port conflicts as above, -1 when none.
 int firstBoardPortConflict(const QStringList &boardChoices, const QString &mainPortName);
+// True when board selector `board` chose a port one of the instruments chose
+// (instrumentChoices as for instrumentPortConflicts): a board toggle checks
+// the instruments as the instrument toggles check the boards.
+bool boardTakesInstrumentPort(int board, const QStringList &boardChoices, const QStringList &instrumentChoices);
 // "串口<board + 1>的串口号冲突".
 QString boardConflictText(int board);
 
@@ -21,3 +25,7 @@ QString instrumentConflictText(StationInstrument which);
 // four instruments' choices in enum order.
 bool instrumentPortConflicts(StationInstrument which, const QStringList &instrumentChoices,
                              const QStringList &boardChoices, const QString &mainPortName);
+
+// The box for links that take the main window's rate while that is "AUTO"
+// (no rate): they are not opened. links names them ("底板6", "温箱").
+QString autoBaudRefusalText(const QStringList &links);

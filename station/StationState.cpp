@@ -4,7 +4,7 @@ std::atomic<uint8_t> turnTableConnectedFlag{0};
 std::atomic<uint8_t> netConnectedFlag{0};
 std::atomic<uint8_t> hothouseConnectedFlag{0};
 std::atomic<uint8_t> dcPowerConnectedFlag{0};
-std::atomic<uint32_t> expectedCalibFlag{0};
+ExpectedCalibFlag expectedCalibFlag;
 std::atomic<uint32_t> lastTurntableRxTime{0};
 std::atomic<uint8_t> connectedDcModel{0};
 SharedTable<DcSetpointFrame> dcSetpointFrame;

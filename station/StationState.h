@@ -6,7 +6,9 @@
 //   open result or is closed; read by the station pages. GUI thread only.
 // - expectedCalibFlag: the calib_flag_h every unshielded IMU must show after
 //   the last finished run, 0 while nothing is compared. Written by the run
-//   ends (GUI thread); read by the results refresh (GUI thread).
+//   ends (GUI thread); read by the results refresh (GUI thread). It counts its
+//   settings, so that a run end that sets the flag the last one set (a second
+//   Allan retest) is still seen as a new run end.
 // - connectedDcModel: the supply model read at each DC connect or close;
 //   written and read in the GUI thread.
 // - dcSetpointFrame: the 13-byte set-point request of the DC supply. Built by
@@ -24,7 +26,18 @@ extern std::atomic<uint8_t> turnTableConnectedFlag;
 extern std::atomic<uint8_t> netConnectedFlag;
 extern std::atomic<uint8_t> hothouseConnectedFlag;
 extern std::atomic<uint8_t> dcPowerConnectedFlag;
-extern std::atomic<uint32_t> expectedCalibFlag;
+struct ExpectedCalibFlag {
+    uint32_t load() const { return value.load(); }
+    ExpectedCalibFlag &operator=(uint32_t v)
+    {
+        value = v;
+        ++settings;
+        return *this;
+    }
+    std::atomic<uint32_t> value{0};
+    std::atomic<uint64_t> settings{0};
+};
+extern ExpectedCalibFlag expectedCalibFlag;
 // Whole UTC seconds of the last turntable status, 0 until the first. Written
 // by the station page as statuses arrive, read by the command page (GUI thread).
 extern std::atomic<uint32_t> lastTurntableRxTime;

@@ -460,6 +460,13 @@ void multi_calib_cmd::rev_log_from_multi_calib(uint8_t label, QString text)
                                             : state == QLatin1String("pass")      ? kIsOk
                                                                                   : kNotOk);
     } else if (label == 72) {
+        // With a board's number: that board's link was lost, the others stay.
+        bool isNumber = false;
+        const int board = who.toInt(&isNumber);
+        if (isNumber && board >= 1 && board <= 16) {
+            setIcon(boardLinkIcons[board - 1], kNotOk);
+            return;
+        }
         for (int i = 0; i < 16; ++i) {
             setIcon(boardLinkIcons[i], kNotOk);
             setIcon(boardStateIcons[i], kNotOk);

@@ -1,18 +1,23 @@
 // A board link against simulated bottom boards on pseudo-terminals: which
 // fields of the board's row each message writes, the frames it drops (length
-// bound, zero length, CRC, short payload), the version message's label, and
-// sixteen boards at once.
+// bound, zero length, CRC, short payload), the version message's label, a
+// port that hangs up, and sixteen boards at once.
 #include "BoardLinkRig.h"
 #include "LinkState.h"
 #include "LogLabel.h"
 #include "SimBoard.h"
 #include "SimBytes.h"
+#include "SimPty.h"
 #include "StationRig.h"
 #include "WorkerThread_Multi.h"
 
 #include <QtTest>
 
+#include <QSerialPort>
+
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -274,6 +279,85 @@ private slots:
         for (int row = 0; row < ImuStatusTable::kBoards; ++row)
             after += imuStatusTable.generation(row);
         QCOMPARE(after, generations);
+    }
+
+    // A hung-up pseudo-terminal reads as nothing, and the port reports an
+    // error after each read from what the system said last: a resource error
+    // after EIO, a read error after anything else. Either closes the link at
+    // once, without a write, and says which board was lost.
+    void hungUpPortClosesTheLink_data()
+    {
+        QTest::addColumn<int>("lastErrno");
+        QTest::addColumn<int>("reported");
+        QTest::newRow("read error") << EINVAL << int(QSerialPort::ReadError);
+        QTest::newRow("resource error") << EIO << int(QSerialPort::ResourceError);
+    }
+    void hungUpPortClosesTheLink()
+    {
+        QFETCH(int, lastErrno);
+        QFETCH(int, reported);
+        int master = -1, slave = -1;
+        QString name;
+        QVERIFY(openRawPty(&master, &slave, &name));
+        BoardLinkRig link(name, kRate, 7); // board 9
+        QVERIFY(link.waitOpen());
+        auto *port = link.worker->findChild<QSerialPort *>();
+        QVERIFY(port);
+        std::unique_ptr<ThreadSpy> errors(new ThreadSpy(port, &QSerialPort::errorOccurred));
+        // Hung up from the link's own thread, so that the port's next read
+        // finds the system's last word as chosen here.
+        link.runAndWait([master, lastErrno] {
+            ::close(master);
+            errno = lastErrno;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(link.opened->size(), 2, 5000);
+        QCOMPARE(link.opened->at(1).at(0).toInt(), 7);
+        QCOMPARE(link.opened->at(1).at(1).toBool(), false);
+        QVERIFY(!link.worker->portIsOpen());
+        QVERIFY(!errors->isEmpty());
+        QCOMPARE(errors->first().at(0).value<QSerialPort::SerialPortError>(), QSerialPort::SerialPortError(reported));
+        // Not read on and on: the errors stop with the close.
+        QTest::qWait(200);
+        const int settled = errors->size();
+        QTest::qWait(300);
+        QCOMPARE(errors->size(), settled);
+        QVERIFY(settled < 10);
+        const QStringList lost = link.logsWith(LogLabel::PortLost);
+        QCOMPARE(lost.size(), 1);
+        QVERIFY2(lost.first().startsWith(QStringLiteral("底板9串口") + name), qPrintable(lost.first()));
+        ::close(slave);
+    }
+
+    // A GUI thread slower than the board: however many status messages the
+    // link decodes meanwhile, one announcement at a time is on its way, and
+    // the next follows once it has arrived.
+    void oneAnnouncementOnItsWay()
+    {
+        const int index = 10; // board 12
+        SimBoard board(index + 2);
+        QVERIFY(board.start());
+        BoardLinkRig link(board.portName(), kRate, index);
+        QVERIFY(link.waitOpen());
+        board.stream({46774}, SimBoard::kLineFramesPerSecond);
+        QTRY_VERIFY_WITH_TIMEOUT(link.status->size() >= 2, 10000);
+        QTest::qWait(200);
+        const int before = link.status->size();
+        const uint64_t decodedBefore = link.worker->statusFramesDecoded();
+        QThread::msleep(1500); // this (the receiving) thread takes nothing meanwhile
+        const uint64_t decoded = link.worker->statusFramesDecoded() - decodedBefore;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY2(decoded >= 20, qPrintable(QString::number(decoded)));
+        QVERIFY2(link.status->size() - before <= 2, qPrintable(QString::number(link.status->size() - before)));
+        // Taken again, they come again; the row is the newest the board sent.
+        QTRY_VERIFY_WITH_TIMEOUT(link.status->size() >= before + 5, 10000);
+        board.stopStreaming();
+        QTest::qWait(300);
+        const uint64_t last = link.worker->statusFramesDecoded();
+        const uint32_t lastTime = imuStatusTable.record(index + 1, 0).time_ms;
+        QTest::qWait(300);
+        QCOMPARE(link.worker->statusFramesDecoded(), last);
+        QCOMPARE(imuStatusTable.record(index + 1, 0).time_ms, lastTime);
     }
 
     void sixteenBoardsAtOnce()

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -154,6 +157,32 @@ private slots:
         QCOMPARE(b.link->logsWith(LogLabel::RecordFailed).size(), 1);
     }
 
+    // A disk that fills up in the middle of a chunk takes part of it: the
+    // failure gives the system's reason, not an unknown error. (A file size
+    // limit plays the full disk.)
+    void writeCutShortSaysWhy()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        BoardRecorder r;
+        QVERIFY(r.start(dir.filePath("run.dat"), 2, 0, 0, 1000.0));
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const BoardRecorder::Write first = r.write(QByteArray(3000, 'a'), 1001.0);
+        const BoardRecorder::Write second = r.write(QByteArray(3000, 'b'), 1002.0);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(first, BoardRecorder::Write::Written);
+        QCOMPARE(second, BoardRecorder::Write::Failed);
+        QCOMPARE(r.errorString(), qt_error_string(EFBIG));
+        QVERIFY(!r.isOpen());
+        QCOMPARE(QFileInfo(dir.filePath("run_3.dat")).size(), qint64(4096));
+    }
+
     void writeThatFails()
     {
         if (!QFile::exists("/dev/full"))
@@ -172,6 +201,7 @@ private slots:
         QVERIFY(b.settle());
         QTRY_COMPARE(b.link->logsWith(LogLabel::RecordFailed).size(), 1);
         QVERIFY(b.link->logsWith(LogLabel::RecordFailed).first().contains("run_6.dat"));
+        QVERIFY(b.link->logsWith(LogLabel::RecordFailed).first().contains(qt_error_string(ENOSPC)));
         // Stopped: told once, and the link still decodes.
         const int before = b.link->status->size();
         b.sim.sendStatus(46774);

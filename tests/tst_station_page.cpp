@@ -16,6 +16,7 @@
 #include "StationState.h"
 #include "TableView.h"
 #include "WorkerThread_Multi.h"
+#include "multi_calib_cmd.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,6 +54,12 @@ struct Pty {
     }
 };
 
+bool sameIcon(QLabel *label, const char *path)
+{
+    const QPixmap shown = label ? label->pixmap(Qt::ReturnByValue) : QPixmap();
+    return !shown.isNull() && shown.toImage() == QPixmap(QString::fromLatin1(path)).toImage();
+}
+
 template <typename T>
 T *child(QWidget *page, const QString &name)
 {
@@ -82,8 +89,12 @@ private slots:
     void instrumentPortConflicts();
     void autoBaudOpensNoBoardAndSaysWhy();
     void lostBoardIsUnconnectedAndOneClickReopens();
+    void boardToggleRefuses_data();
+    void boardToggleRefuses();
+    void stuckTeardownOpensNoSecondLink();
     void secondConnectAllKeepsOpenLinks();
     void conflictsCheckedWhenOpeningOnly();
+    void boardRecordingFailureIsShown_data();
     void boardRecordingFailureIsShown();
     void instrumentToggles_data();
     void instrumentToggles();
@@ -95,7 +106,10 @@ private slots:
     void recordLabelByPageWidget();
     void imuPageFollowsTheSetting();
     void plotsKeepOnlyTheirWindow();
-    void clearStaysWithinTheRows();
+    void clearEmptiesEveryTotalsRow();
+    void quantitySwitchEmptiesIdentityCells();
+    void repeatedRunEndShowsTheSummaryAgain_data();
+    void repeatedRunEndShowsTheSummaryAgain();
 
 private:
     QString lastBoardState(const QSignalSpy &states, int board) const;
@@ -115,6 +129,7 @@ QString TestStationPage::lastBoardState(const QSignalSpy &states, int board) con
 
 void TestStationPage::initTestCase()
 {
+    Q_INIT_RESOURCE(resources); // the command page's icons
     registerLinkMetaTypes();
     latencySetting = 0;
     QStringList names;
@@ -307,16 +322,30 @@ void TestStationPage::lostBoardIsUnconnectedAndOneClickReopens()
         page.calib_multi_ackTimeout();
         QCOMPARE(lastBoardState(states, 2), QStringLiteral("2_pass"));
 
-        lost.stop(); // unplugged: the link's next writes fail, it closes its port and says so
-        QElapsedTimer clock;
-        clock.start();
-        while (portConnectedFlag[1].load() != 0 && clock.elapsed() < 30000) {
-            page.cmd_start(9);
-            QTest::qWait(50);
-        }
-        QCOMPARE(int(portConnectedFlag[1].load()), 0);
+        auto *icon = page.commandPage()->findChild<QLabel *>(QStringLiteral("label_calib_multi_board_alive2"));
+        QVERIFY(icon);
+        page.rev_log_from_worker(37, SimBoard::identityLine(3)); // board 3's icon, which must stay
+        QVERIFY(sameIcon(icon, ":/images/is_ok.png"));
+        QSignalSpy toCommandPage(&page, &MultiCalib::signal_log_from_multi_calib);
+
+        lost.stop(); // unplugged: the port hangs up; nothing is written to it
+        QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[1].load()), 0, 10000);
         page.calib_multi_ackTimeout();
         QCOMPARE(lastBoardState(states, 2), QStringLiteral("2_unconnected"));
+        // Told which board: a status line, a notice that closes itself, the link icon.
+        const QString lostLine = QStringLiteral("底板2串口") + lost.portName();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
+        QVERIFY2(boxes.texts.at(0).startsWith(lostLine), qPrintable(boxes.texts.at(0)));
+        QVERIFY(child<QTextEdit>(&page, "textEdit_turn_table_status_auto")->toPlainText().contains(lostLine));
+        QVERIFY(sameIcon(icon, ":/images/not_ok.png"));
+        QVERIFY(sameIcon(page.commandPage()->findChild<QLabel *>(QStringLiteral("label_calib_multi_board_alive3")),
+                         ":/images/is_ok.png"));
+        bool lost72 = false;
+        for (const QList<QVariant> &a : toCommandPage)
+            if (a.at(0).toInt() == 72)
+                lost72 = a.at(1).toString() == QLatin1String("2");
+        QVERIFY(lost72);
+        boxes.texts.clear();
 
         // Back on another port: one click opens it.
         QVERIFY(back.start());
@@ -330,6 +359,72 @@ void TestStationPage::lostBoardIsUnconnectedAndOneClickReopens()
     }
     back.stop();
     appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), extra);
+}
+
+// A board toggled while the main rate is "AUTO" (or before any connect) gets
+// connect-all's box and no link; a board on an instrument's port is refused
+// as an instrument on a board's port is.
+void TestStationPage::boardToggleRefuses_data()
+{
+    QTest::addColumn<uint>("mainBaud");
+    QTest::addColumn<QString>("instrument"); // selector given the board's port, or empty
+    QTest::addColumn<QString>("box");
+    const QString conflict = QStringLiteral("串口2的串口号冲突");
+    QTest::newRow("AUTO") << 0u << QString()
+                          << QStringLiteral("主串口波特率为AUTO，以下串口没有打开：底板3。请选择固定波特率后重新连接。");
+    QTest::newRow("turntable's port") << 115200u << "comboBox_calib_multi_turn_table" << conflict;
+    QTest::newRow("peer link's port") << 115200u << "comboBox_calib_multi_serial_net" << conflict;
+    QTest::newRow("chamber's port") << 115200u << "comboBox_calib_multi_hot_house" << conflict;
+    QTest::newRow("DC supply's port") << 115200u << "comboBox_calib_multi_DC_power" << conflict;
+}
+
+void TestStationPage::boardToggleRefuses()
+{
+    QFETCH(uint, mainBaud);
+    QFETCH(QString, instrument);
+    QFETCH(QString, box);
+    MultiCalib page;
+    mainBaudSetting = mainBaud;
+    auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial3");
+    c->setCurrentIndex(itemOf(c, ptys[1].name));
+    if (!instrument.isEmpty()) {
+        auto *other = child<QComboBox>(&page, instrument);
+        other->setCurrentIndex(itemOf(other, ptys[1].name));
+    }
+    BoxAnswerer boxes;
+    QTest::mouseClick(child<QLabel>(&page, "label_port_7"), Qt::LeftButton); // board 3
+    QCOMPARE(boxes.texts, QStringList{box});
+    QVERIFY(!page.boardWorker(1));
+    QCOMPARE(int(portConnectedFlag[2].load()), 0);
+}
+
+// A board's old link whose thread does not end within the teardown's wait
+// (stuck in a call) may still hold the port: no second link is opened on it,
+// and the operator is told. Once the old thread has ended, a click opens it.
+void TestStationPage::stuckTeardownOpensNoSecondLink()
+{
+    MultiCalib page;
+    auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial4");
+    c->setCurrentIndex(itemOf(c, ptys[2].name));
+    auto *label = child<QLabel>(&page, "label_port_10"); // board 4
+    QTest::mouseClick(label, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[3].load()), 1, 30000);
+    QPointer<WorkerThread_Multi> old = page.boardWorker(2);
+    QPointer<QThread> oldThread = old->thread();
+    QMetaObject::invokeMethod(old, [] { QThread::sleep(6); }, Qt::QueuedConnection); // stuck
+    QTest::mouseClick(label, Qt::LeftButton); // closes
+    QCOMPARE(int(portConnectedFlag[3].load()), 0);
+    BoxAnswerer boxes;
+    QTest::mouseClick(label, Qt::LeftButton); // opens anew: the old link must end first
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("底板4的上一个连接未能及时关闭，串口没有打开，请稍后重试")});
+    QVERIFY(!page.boardWorker(2));
+    QCOMPARE(int(portConnectedFlag[3].load()), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(oldThread.isNull() || oldThread->isFinished(), 15000);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[3].load()), 1, 30000);
+    QVERIFY(page.boardWorker(2));
+    QCOMPARE(boxes.texts.size(), 1);
+    page.connect_serial_port(0);
 }
 
 void TestStationPage::secondConnectAllKeepsOpenLinks()
@@ -388,22 +483,61 @@ void TestStationPage::conflictsCheckedWhenOpeningOnly()
     QCOMPARE(int(portConnectedFlag[4].load()), 0);
 }
 
+void TestStationPage::boardRecordingFailureIsShown_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("file cannot be opened") << false;
+    QTest::newRow("disk full") << true;
+}
+
+// Boards whose recordings fail together give one notice that names them and
+// says why in the system's words; the status line keeps each.
 void TestStationPage::boardRecordingFailureIsShown()
 {
+    QFETCH(bool, diskFull);
+    if (diskFull && !QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
     QTemporaryDir dir;
     MultiCalib page;
-    auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial2");
-    c->setCurrentIndex(itemOf(c, ptys[0].name));
-    page.on_clicked_pushButton_connect_calib_multi_serial(0);
-    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[1].load()), 1, 30000);
+    for (int k = 0; k < 3; ++k) {
+        auto *c = child<QComboBox>(&page, QStringLiteral("comboBox_calib_multi_serial%1").arg(k + 2));
+        c->setCurrentIndex(itemOf(c, ptys[k].name));
+        page.on_clicked_pushButton_connect_calib_multi_serial(uint8_t(k));
+    }
+    for (int k = 0; k < 3; ++k)
+        QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[size_t(k + 1)].load()), 1, 30000);
+    QString mainPath = dir.filePath(QStringLiteral("missing/run.dat"));
+    if (diskFull) {
+        mainPath = dir.filePath(QStringLiteral("run.dat"));
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.filePath(QStringLiteral("run_%1.dat").arg(k + 1))));
+    }
     BoxAnswerer boxes;
-    emit page.signal_file_recoding(dir.filePath(QStringLiteral("missing/run.dat")), 1, 0, 0);
+    recordingActive = 1;
+    emit page.signal_file_recoding(mainPath, 1, 0, 0);
+    if (diskFull) {
+        QTest::qWait(200);
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(::write(ptys[k].master, "\xAA\x55\x01\x02", 4), ssize_t(4));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
-    QVERIFY(boxes.texts.at(0).startsWith(QStringLiteral("底板2无法打开记录文件")));
-    QVERIFY(boxes.texts.at(0).contains(dir.filePath(QStringLiteral("missing/run_1.dat"))));
+    QTest::qWait(800); // no second box follows
+    QCOMPARE(boxes.texts.size(), 1);
+    const QString notice = boxes.texts.at(0);
+    const QString why = diskFull ? QStringLiteral("No space left on device") : QStringLiteral("No such file or directory");
     auto *status = child<QTextEdit>(&page, "textEdit_turn_table_status_advanced");
-    QVERIFY(status->toPlainText().contains(boxes.texts.at(0)));
-    page.on_clicked_pushButton_connect_calib_multi_serial(0);
+    for (int k = 0; k < 3; ++k) {
+        const QString line = notice.split(QLatin1Char('\n')).value(k);
+        QVERIFY2(line.startsWith(QStringLiteral("底板%1").arg(k + 2)) || notice.contains(QStringLiteral("底板%1").arg(k + 2)),
+                 qPrintable(notice));
+        QVERIFY2(notice.contains(dir.filePath(QStringLiteral("%1run_%2.dat").arg(diskFull ? "" : "missing/").arg(k + 1))),
+                 qPrintable(notice));
+        QVERIFY(status->toPlainText().contains(QStringLiteral("底板%1").arg(k + 2)));
+    }
+    QCOMPARE(notice.count(why), 3);
+    recordingActive = 0;
+    page.connect_serial_port(0);
+    // The links read what the test wrote; drain nothing more.
 }
 
 void TestStationPage::instrumentToggles_data()
@@ -636,25 +770,81 @@ void TestStationPage::plotsKeepOnlyTheirWindow()
     portConnectedFlag[0] = 0;
 }
 
-void TestStationPage::clearStaysWithinTheRows()
+void TestStationPage::clearEmptiesEveryTotalsRow()
 {
     MultiCalib page;
     auto *totals = child<QTableWidget>(&page, "tableWidget_calib_multi_total");
+    totals->setItem(17, 3, new QTableWidgetItem(QStringLiteral("SN of a board gone")));
     page.clear_calib_multi_table(); // the quantity layout has 20 rows
     QCOMPARE(totals->rowCount(), 20);
     QCOMPARE(totals->item(16, 0)->text(), QStringLiteral("底板版本号"));
+    QCOMPARE(totals->item(17, 3)->text(), QString());
     page.showSummaryLayout();
     QCOMPARE(totals->rowCount(), 84);
-    totals->setItem(62, 3, new QTableWidgetItem(QStringLiteral("kept")));
-    totals->setItem(40, 3, new QTableWidgetItem(QStringLiteral("cleared")));
+    // Temperature, version and serial rows of the summary, as the others.
+    for (int row : {40, 50, 62, 64, 65})
+        totals->setItem(row, 3, new QTableWidgetItem(QStringLiteral("old")));
     page.clear_calib_multi_table();
     QCOMPARE(totals->rowCount(), 84);
-    QCOMPARE(totals->item(62, 3)->text(), QStringLiteral("kept"));
-    QCOMPARE(totals->item(40, 3)->text(), QString());
+    for (int row : {40, 50, 62, 64, 65})
+        QVERIFY2(totals->item(row, 3)->text().isEmpty(), qPrintable(QString::number(row)));
+    QCOMPARE(totals->item(64, 0)->text(), QStringLiteral("底板版本号"));
     auto *board = child<QTableWidget>(&page, "tableWidget_calib_multi2");
     board->setItem(31, 4, new QTableWidgetItem(QStringLiteral("kept")));
     page.clear_calib_multi_table();
     QCOMPARE(board->item(31, 4)->text(), QStringLiteral("kept"));
+}
+
+void TestStationPage::quantitySwitchEmptiesIdentityCells()
+{
+    MultiCalib page;
+    auto *totals = child<QTableWidget>(&page, "tableWidget_calib_multi_total");
+    page.rev_log_from_worker(37, QStringLiteral("3_20240101_111222333"));
+    QCOMPARE(totals->item(16, 3)->text(), QStringLiteral("20240101"));
+    QCOMPARE(totals->item(17, 3)->text(), QStringLiteral("111222333"));
+    child<QComboBox>(&page, "comboBox_calib_multi_total")->setCurrentIndex(5);
+    QCOMPARE(totals->item(16, 0)->text(), QStringLiteral("底板版本号"));
+    QVERIFY(!totals->item(16, 3) || totals->item(16, 3)->text().isEmpty());
+    QVERIFY(!totals->item(17, 3) || totals->item(17, 3)->text().isEmpty());
+    // Until the board answers again.
+    page.rev_log_from_worker(37, QStringLiteral("3_20240102_111222333"));
+    QCOMPARE(totals->item(16, 3)->text(), QStringLiteral("20240102"));
+}
+
+void TestStationPage::repeatedRunEndShowsTheSummaryAgain_data()
+{
+    QTest::addColumn<uint>("first");
+    QTest::addColumn<uint>("second");
+    QTest::newRow("Allan end twice") << 4870u << 4870u;
+    QTest::newRow("turntable end twice") << 774u << 774u;
+    QTest::newRow("turntable then Allan") << 774u << 4870u;
+}
+
+void TestStationPage::repeatedRunEndShowsTheSummaryAgain()
+{
+    QFETCH(uint, first);
+    QFETCH(uint, second);
+    MultiCalib page;
+    page.setClockSource([this] { return now; });
+    auto refresh = [&] {
+        now += 2.0;
+        page.display_calib_multi();
+    };
+    refresh();
+    QVERIFY(!page.isSummaryShown());
+    expectedCalibFlag = first; // as the command page's Allan end sets it
+    refresh();
+    QVERIFY(page.isSummaryShown());
+    child<QComboBox>(&page, "comboBox_calib_multi_total")->setCurrentIndex(3);
+    refresh();
+    QVERIFY(!page.isSummaryShown());
+    expectedCalibFlag = second; // the next run end
+    refresh();
+    QVERIFY(page.isSummaryShown());
+    child<QComboBox>(&page, "comboBox_calib_multi_total")->setCurrentIndex(4);
+    refresh(); // no new run end: the operator's choice stays
+    QVERIFY(!page.isSummaryShown());
+    expectedCalibFlag = 0;
 }
 
 QTEST_MAIN(TestStationPage)

@@ -3,20 +3,30 @@
 // link and boards 2 to 16 on board links, the station page current at connect.
 // The page runs on a clock of the test's own, so its one-second refreshes come
 // without waiting seconds. Labels 72 and 73 (for the command page) are taken
-// through a spy.
+// through a spy. A simulated QZ turntable is connected too, its scripts on a
+// fast ticker, for a run that must survive the loss of board 1's port.
 #include "AppSettings.h"
+#include "BoxAnswerer.h"
+#include "FastTurnTableTicker.h"
+#include "Helpers.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "MultiCalib.h"
 #include "StationRig.h"
 #include "StationWindowRig.h"
+#include "SimTurntableQZ.h"
 #include "StationState.h"
 #include "TableView.h"
+#include "TurnTableTicker.h"
 #include "WindowRig.h"
+#include "multi_calib_cmd.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -45,12 +55,14 @@ private slots:
     void cleanupTestCase();
     void connectAllFromTheStationPage();
     void everyRowFills();
+    void repeatedStepStopsOnlyOnANewAcknowledgement();
     void totalsShowVersionsAndSerials();
     void disagreeingFlagsTurnYellow();
     void expectedFlagMarksRedAndFails();
     void i2cLossJumpTurnsRed();
     void shieldedImuAndWholeBoardTurnGrey();
     void closingOneBoardKeepsTheOthers();
+    void lostMainPortSparesTheStation();
     void disconnectAllEmptiesTheTables();
 
 private:
@@ -64,6 +76,7 @@ private:
     QString lastState(int board) const;
 
     std::unique_ptr<StationRig> rig;
+    std::unique_ptr<SimTurntableQZ> turntable;
     std::unique_ptr<MainWindow> window;
     MultiCalib *page = nullptr;
     std::unique_ptr<QSignalSpy> labels;      // signal_log_from_multi_calib
@@ -115,12 +128,18 @@ QString TestStationWindow::lastState(int board) const
 
 void TestStationWindow::initTestCase()
 {
+    Q_INIT_RESOURCE(resources);
     registerLinkMetaTypes();
     latencySetting = 0;
+    TurnTableTicker::setDefaultFactory([] { return std::make_unique<FastTurnTableTicker>(true, 500); });
     rig.reset(new StationRig(16, 1, kRate));
     QVERIFY(rig->start());
+    turntable.reset(new SimTurntableQZ);
+    turntable->setStreamIntervalMs(1);
+    turntable->setTimeScale(200);
+    QVERIFY(turntable->start());
 
-    page = openStationWindow(window, rig->portNames());
+    page = openStationWindow(window, QStringList(rig->portNames()) << turntable->portName()); // QZ: type 0
     QVERIFY(page);
     page->setClockSource([this] { return now; });
     page->setLogFolder(QDir::currentPath());
@@ -128,11 +147,16 @@ void TestStationWindow::initTestCase()
     boardStates.reset(new QSignalSpy(page, &MultiCalib::signal_log));
 
     QVERIFY(chooseBoardPorts(page, *rig));
+    auto *turntableCombo = page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_turn_table"));
+    QVERIFY(portItem(turntableCombo, turntable->portName()) > 0);
+    turntableCombo->setCurrentIndex(portItem(turntableCombo, turntable->portName()));
 }
 
 void TestStationWindow::cleanupTestCase()
 {
     window.reset();
+    TurnTableTicker::setDefaultFactory(nullptr);
+    turntable->stop();
     rig->stop();
 }
 
@@ -145,7 +169,7 @@ void TestStationWindow::connectAllFromTheStationPage()
             for (int b = 0; b < 16; ++b)
                 if (portConnectedFlag[size_t(b)].load() != 1)
                     return false;
-            return true;
+            return turnTableConnectedFlag.load() == 1;
         }(),
         20000);
     rig->streamAll({46774}, kFramesPerSecond);
@@ -182,6 +206,39 @@ void TestStationWindow::everyRowFills()
     }
 }
 
+// 51000 to every board, ten times 500 ms apart at most: board 1 (main link)
+// and board 2 (a board link) stop early on an acknowledgement new to the
+// command, and not on one their IMUs still show from the time before.
+void TestStationWindow::repeatedStepStopsOnlyOnANewAcknowledgement()
+{
+    auto sent51000 = [this](int n) {
+        int count = 0;
+        for (const HostCommand &c : rig->board(n).module().commands())
+            if (c.id == 51000)
+                ++count;
+        return count;
+    };
+    for (bool fresh : {true, false}) {
+        for (int n : {1, 2}) {
+            rig->board(n).module().clearCommands();
+            rig->board(n).setAckStationCommands(fresh); // answered with the command in calib_status
+        }
+        QTest::qWait(500); // the boards' next frames carry what they show now
+        emit page->Send_CMD_LONG_SIGNAL_times(51000, 0, 0, 0, 0, 0, 0);
+        QTest::qWait(7000); // ten passes of 500 ms at most
+        for (int n : {1, 2}) {
+            const int got = sent51000(n);
+            if (fresh)
+                QVERIFY2(got >= 1 && got < 10, qPrintable(QStringLiteral("board %1: %2").arg(n).arg(got)));
+            else
+                QVERIFY2(got == 10, qPrintable(QStringLiteral("board %1: %2").arg(n).arg(got)));
+        }
+    }
+    for (int n : {1, 2})
+        for (int i = 0; i < kImus; ++i)
+            rig->board(n).setCalibStatus(i, 0);
+}
+
 void TestStationWindow::totalsShowVersionsAndSerials()
 {
     for (int n = 1; n <= 16; ++n) {
@@ -197,7 +254,15 @@ void TestStationWindow::totalsShowVersionsAndSerials()
     QCOMPARE(totals()->item(2, 0)->text(), QStringLiteral("temp-3"));
     QVERIFY(refreshUntil([this] { return totals()->item(2, 5) && !totals()->item(2, 5)->text().isEmpty(); }));
     QCOMPARE(totals()->item(2, 5)->text(), cell(3, 22, 4));
-    QCOMPARE(totals()->item(16, 3)->text(), SimBoard::identityLine(3).section(QLatin1Char('_'), 1, 1));
+    // The switch emptied the version and serial cells; the board's next
+    // answer fills its own again.
+    QVERIFY(!totals()->item(16, 3) || totals()->item(16, 3)->text().isEmpty());
+    QVERIFY(!totals()->item(17, 4) || totals()->item(17, 4)->text().isEmpty());
+    rig->board(3).sendIdentity();
+    QTRY_COMPARE_WITH_TIMEOUT(totals()->item(16, 3) ? totals()->item(16, 3)->text() : QString(),
+                              SimBoard::identityLine(3).section(QLatin1Char('_'), 1, 1), 10000);
+    QCOMPARE(totals()->item(17, 3)->text(), SimBoard::identityLine(3).section(QLatin1Char('_'), 2));
+    QVERIFY(!totals()->item(17, 4) || totals()->item(17, 4)->text().isEmpty());
 }
 
 void TestStationWindow::disagreeingFlagsTurnYellow()
@@ -307,6 +372,83 @@ void TestStationWindow::closingOneBoardKeepsTheOthers()
     QCOMPARE(expectedCalibFlag.load(), 0u);
 }
 
+// Board 1's port vanishes during a turntable run: board 1 alone is lost and
+// said to be; boards 2 to 16 (but 5, closed before) and the run go on. The
+// next connect opens board 1 beside them; the operator's 断开 closes all.
+void TestStationWindow::lostMainPortSparesTheStation()
+{
+    BoxAnswerer yes(QMessageBox::Yes);
+    QTRY_VERIFY_WITH_TIMEOUT(currentSecs() - double(lastTurntableRxTime.load()) <= 2.0, 10000);
+    page->commandPage()->findChild<QPushButton *>(QStringLiteral("pushButton_half_click_calib"))->click(); // hours
+    QTRY_VERIFY_WITH_TIMEOUT(turntable->commandCount() > 3, 20000);
+    labels->clear();
+    auto *icon1 = page->commandPage()->findChild<QLabel *>(QStringLiteral("label_calib_multi_board_alive1"));
+    auto *icon2 = page->commandPage()->findChild<QLabel *>(QStringLiteral("label_calib_multi_board_alive2"));
+    const QImage okIcon = QPixmap(QStringLiteral(":/images/is_ok.png")).toImage();
+    const QImage notOkIcon = QPixmap(QStringLiteral(":/images/not_ok.png")).toImage();
+    QCOMPARE(icon1->pixmap(Qt::ReturnByValue).toImage(), okIcon);
+
+    const QString mainPort = rig->portName(1);
+    rig->board(1).stop(); // unplugged
+    QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[0].load()), 0, 10000);
+    // The main window says so in a box of its own and is back to 连接.
+    const auto mainBoxSaysSo = [this, &mainPort] {
+        const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+        for (QMessageBox *box : boxes)
+            if (box->text().contains(mainPort))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(mainBoxSaysSo(), 5000);
+    QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->text(), QStringLiteral("连接"));
+    auto *status = page->findChild<QTextEdit *>(QStringLiteral("textEdit_turn_table_status_auto"));
+    QTRY_VERIFY_WITH_TIMEOUT(status->toPlainText().contains(QStringLiteral("底板1串口") + mainPort), 5000);
+    QCOMPARE(icon1->pixmap(Qt::ReturnByValue).toImage(), notOkIcon);
+    QCOMPARE(icon2->pixmap(Qt::ReturnByValue).toImage(), okIcon);
+    for (const QList<QVariant> &args : *labels)
+        QVERIFY2(args.at(0).toInt() != 72 || args.at(1).toString() == QLatin1String("1"),
+                 qPrintable(args.at(1).toString()));
+
+    // The others go on: their links, their rows, the turntable and its run.
+    std::array<uint64_t, 16> before{};
+    for (int b = 0; b < 16; ++b)
+        before[size_t(b)] = imuStatusTable.generation(b);
+    const int commands = turntable->commandCount();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (int b = 1; b < 16; ++b)
+                if (b != 4 && imuStatusTable.generation(b) < before[size_t(b)] + 3)
+                    return false;
+            return turntable->commandCount() > commands + 3;
+        }(),
+        20000);
+    for (int b = 1; b < 16; ++b)
+        QCOMPARE(int(portConnectedFlag[size_t(b)].load()), b == 4 ? 0 : 1);
+    QCOMPARE(int(turnTableConnectedFlag.load()), 1);
+    for (const QList<QVariant> &args : *labels)
+        QVERIFY(args.at(0).toInt() != 62 && !(args.at(0).toInt() == 74 && args.at(1).toString().contains("停止")));
+    QVERIFY(refreshUntil([this] { return lastState(1) == QLatin1String("1_unconnected"); }));
+    QCOMPARE(lastState(2), QStringLiteral("2_pass"));
+
+    // Board 1 back (on a port of its own): 连接 opens it, the others stay.
+    QVERIFY(rig->board(1).start());
+    rig->board(1).stream({46774}, kFramesPerSecond);
+    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"),
+                            QStringList(rig->portNames()) << turntable->portName());
+    auto *ports = window->findChild<QComboBox *>(QStringLiteral("comboBox_serial"));
+    QEvent enter(QEvent::Enter); // the list is read again as the pointer comes over it
+    QApplication::sendEvent(ports, &enter);
+    WorkerThread_Multi *board2 = page->boardWorker(0);
+    labels->clear();
+    QVERIFY(connectWindowTo(*window, rig->portName(1), 10000));
+    QCOMPARE(page->boardWorker(0), board2);
+    QCOMPARE(int(turnTableConnectedFlag.load()), 1);
+    const int afterReconnect = turntable->commandCount();
+    QTRY_VERIFY_WITH_TIMEOUT(turntable->commandCount() > afterReconnect + 3, 20000);
+    const uint64_t board1Rows = imuStatusTable.generation(0);
+    QTRY_VERIFY_WITH_TIMEOUT(imuStatusTable.generation(0) > board1Rows + 3, 20000);
+}
+
 void TestStationWindow::disconnectAllEmptiesTheTables()
 {
     labels->clear();
@@ -319,6 +461,11 @@ void TestStationWindow::disconnectAllEmptiesTheTables()
     QVERIFY(got72);
     for (int b = 0; b < 16; ++b)
         QCOMPARE(int(portConnectedFlag[size_t(b)].load()), 0);
+    QCOMPARE(int(turnTableConnectedFlag.load()), 0);
+    QTest::qWait(1000); // the run ends with the turntable's link
+    const int commands = turntable->commandCount();
+    QTest::qWait(1000);
+    QCOMPARE(turntable->commandCount(), commands);
     QVERIFY(refreshUntil([] { return true; }));
     for (int n = 1; n <= 16; ++n)
         for (int row = 0; row < 30; ++row)

@@ -45,9 +45,19 @@ BoardRecorder::Write BoardRecorder::write(const QByteArray &chunk, double nowSec
 {
     if (chunk.isEmpty() || !isOpen() || !inWindow(nowSecs))
         return Write::Skipped;
-    if (m_file->write(chunk) == qint64(chunk.size()))
+    // A write that took only part (a disk that just filled up) reports no
+    // error of its own: writing the rest gives the system's reason.
+    qint64 done = 0;
+    while (done < chunk.size()) {
+        const qint64 n = m_file->write(chunk.constData() + done, chunk.size() - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done == chunk.size())
         return Write::Written;
-    m_error = m_file->errorString();
+    m_error = m_file->error() != QFileDevice::NoError ? m_file->errorString()
+                                                       : QStringLiteral("%1 / %2").arg(done).arg(chunk.size());
     stop();
     return Write::Failed;
 }

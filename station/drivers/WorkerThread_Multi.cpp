@@ -19,7 +19,23 @@ WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int board
                                       const std::function<void(WorkerThread_Multi *)> &wire)
 {
     auto *worker = new WorkerThread_Multi(portName, baud, boardIndex);
-    return StationWorkerLifecycle::start(worker, &WorkerThread_Multi::openSerialConnected, wire);
+    return StationWorkerLifecycle::start(worker, &WorkerThread_Multi::openSerialConnected,
+                                         [&wire](WorkerThread_Multi *w) {
+                                             // In this thread, where the announcements arrive; it goes
+                                             // with the thread object, after the worker. Connected
+                                             // first: the gate opens before any receiver reads the row.
+                                             auto *gate = new StatusGate(w->thread());
+                                             w->attachStatusGate(gate);
+                                             QObject::connect(w, &WorkerThread_Multi::signal_send_835e_calib, gate,
+                                                              &StatusGate::arrived);
+                                             if (wire)
+                                                 wire(w);
+                                         });
+}
+
+void WorkerThread_Multi::attachStatusGate(StatusGate *gate)
+{
+    m_gate = gate->state();
 }
 
 WorkerThread_Multi::WorkerThread_Multi(const QString &portName, uint32_t baud, int boardIndex)
@@ -77,6 +93,14 @@ void WorkerThread_Multi::openSerialConnected()
     }
 }
 
+bool WorkerThread_Multi::leavesPortUnusable(int error)
+{
+    // A vanished adapter or a hung-up line shows as any of these, depending on
+    // what the system said last; each repeats at every read or write after.
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+        || error == QSerialPort::WriteError;
+}
+
 void WorkerThread_Multi::onPortError(int error)
 {
     QSerialPort *port = m_port;
@@ -84,16 +108,19 @@ void WorkerThread_Multi::onPortError(int error)
         return;
     if (error == QSerialPort::WriteError || (error == QSerialPort::ResourceError && port->bytesToWrite() > 0))
         ++m_writeFailures;
-    if (error != QSerialPort::ResourceError || !port->isOpen())
+    if (!leavesPortUnusable(error) || !port->isOpen())
         return;
-    // The adapter is gone (unplugged, board powered off): the port would
-    // report the same error on and on. Closed once, and said so; the page's
-    // toggle makes a new link when the board is back.
-    qDebug() << "board" << boardNumber() << "port lost:" << port->errorString();
+    // Closed at once, whether the link was reading or writing: a hung-up port
+    // would otherwise be read in a loop, and the board judged on stale rows.
+    // The page's toggle makes a new link when the board is back.
+    const QString why = port->errorString();
+    qDebug() << "board" << boardNumber() << "port lost:" << why;
     m_port = nullptr;
+    port->disconnect(this);
     port->close();
     port->deleteLater();
     emit signal_connectIsSuccess(m_boardIndex, false);
+    log(LogLabel::PortLost, QStringLiteral("底板%1串口%2已断开（%3），连接已关闭").arg(boardNumber()).arg(m_portName, why));
 }
 
 void WorkerThread_Multi::closePort()
@@ -166,17 +193,15 @@ void WorkerThread_Multi::data_extraction()
     imuStatusTable.update(tableRow(), [&](ImuStatusTable::Board &row) {
         result = BoardFieldRule::apply(id, p, n, row);
         // calib_status as this link last received it (46772/46773 do not carry it).
-        if (result != BoardFieldRule::Result::Ignored && carriesStatus) {
-            const int imus = result == BoardFieldRule::Result::FirstImu ? 1 : ImuStatusTable::kImus;
-            for (int i = 0; i < imus; ++i)
-                m_lastCalibStatus[size_t(i)] = row.imu[i].calib_status;
-        }
+        if (result != BoardFieldRule::Result::Ignored && carriesStatus)
+            m_acks.note(row, result == BoardFieldRule::Result::FirstImu ? 1 : ImuStatusTable::kImus);
     });
     if (result == BoardFieldRule::Result::Ignored)
         return;
     ++m_statusFrames;
     // 1911 only refreshes IMU 1; the page sees it with the next status message.
-    if (result == BoardFieldRule::Result::StatusRow)
+    // While an announcement is on its way it covers this row too.
+    if (result == BoardFieldRule::Result::StatusRow && (!m_gate || StatusGate::claim(*m_gate)))
         emit signal_send_835e_calib();
 }
 
@@ -235,38 +260,14 @@ void WorkerThread_Multi::Send_CMD_LONG(uint16_t cmd_id, float cm1, float cm2, ui
     writeToPort(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())), true);
 }
 
-namespace {
-// The two states by which an IMU acknowledges 51000 (52000): the command
-// itself, or the step it started.
-bool acknowledges(uint16_t cmd, int32_t calibStatus)
-{
-    if (cmd == CommandIds::StationStep1)
-        return calibStatus == 51000 || calibStatus == 56007;
-    if (cmd == CommandIds::StationStep2)
-        return calibStatus == 52000 || calibStatus == 58007;
-    return false;
-}
-} // namespace
-
 void WorkerThread_Multi::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float cm2, uint32_t cm3, uint32_t cm4,
                                              int32_t cm5, int32_t cm6)
 {
     qDebug() << "Send_CMD_LONG_times:" << cmd_id;
-    const bool earlyStop = cmd_id == CommandIds::StationStep1 || cmd_id == CommandIds::StationStep2;
-    // An acknowledgement counts only when a status message decoded after the
-    // first send shows it on an IMU that showed it neither in the row nor in
-    // the last message before: one left from an earlier run (in the row, or
-    // still streamed by the board) would otherwise end the repetition of a
-    // command the board never got.
-    const uint64_t framesAtFirstSend = m_statusFrames;
-    std::array<bool, ImuStatusTable::kImus> shownBefore{};
-    if (earlyStop && hasRow())
-        imuStatusTable.inspect(tableRow(), [&](const ImuStatusTable::Board &b) {
-            for (int i = 0; i < ImuStatusTable::kImus; ++i)
-                shownBefore[size_t(i)] = acknowledges(cmd_id, b.imu[i].calib_status)
-                    || acknowledges(cmd_id, m_lastCalibStatus[size_t(i)]);
-            return 0;
-        });
+    const bool earlyStop = StationAckWatch::watches(cmd_id) && hasRow();
+    StationAckWatch::Since since;
+    if (earlyStop)
+        since = imuStatusTable.inspect(tableRow(), [&](const ImuStatusTable::Board &b) { return m_acks.begin(cmd_id, b); });
 
     for (int pass = 0; pass < 10; ++pass) {
         if (StationWorkerLifecycle::endRequested())
@@ -277,16 +278,11 @@ void WorkerThread_Multi::Send_CMD_LONG_times(uint16_t cmd_id, float cm1, float c
             return;
         if (portIsOpen())
             takeChunk(m_port->readAll());
-        if (!earlyStop || m_statusFrames == framesAtFirstSend)
+        if (!earlyStop)
             continue;
-        bool acknowledged = false;
-        for (int i = 0; i < ImuStatusTable::kImus; ++i) {
-            const int32_t status = m_lastCalibStatus[size_t(i)];
-            qDebug() << "Send_CMD_LONG_times," << m_boardIndex << "," << status;
-            if (!shownBefore[size_t(i)] && acknowledges(cmd_id, status))
-                acknowledged = true;
-        }
-        if (acknowledged)
+        for (int i = 0; i < ImuStatusTable::kImus; ++i)
+            qDebug() << "Send_CMD_LONG_times," << m_boardIndex << "," << m_acks.lastStatus(i);
+        if (m_acks.acknowledged(since))
             return;
     }
 }

@@ -13,6 +13,8 @@
 #include "BoardRecorder.h"
 #include "FrameReceiver.h"
 #include "ImuStatusTable.h"
+#include "StationAckWatch.h"
+#include "StatusGate.h"
 
 #include <QObject>
 #include <QString>
@@ -45,13 +47,22 @@ public:
     // Writes the port refused (they are not the main link's linkErrorCount).
     uint32_t writeFailures() const { return m_writeFailures.load(); }
 
+    // The port errors after which the port cannot be used again: the link
+    // closes it.
+    static bool leavesPortUnusable(int error);
+
+    // The gate that keeps one status announcement on its way at a time (made
+    // by createMultiWorker). Without one, every status message is announced.
+    void attachStatusGate(StatusGate *gate);
+
     // Feeds a received chunk to the receiver, decoding every good frame (what
     // readDate does with the port's bytes, without the recording).
     void feedReceiver(const uint8_t *data, size_t count);
 
 signals:
     // Once per open with the open state; again with false when an open port
-    // is lost (the adapter went away).
+    // is lost (the adapter went away, the line hung up), after which label
+    // PortLost says which board and why.
     void signal_connectIsSuccess(int boardIndex, bool open);
     void signal_sendVersionValue(uint32_t softwareVersion, uint32_t hardwareVersion, uint32_t snWord0,
                                  uint32_t snWord1, uint32_t snWord2, uint32_t boardVersionWord, uint16_t model,
@@ -88,13 +99,15 @@ private:
     FrameReceiver m_rx;
     BoardRecorder m_recorder;
     std::atomic<uint64_t> m_statusFrames{0};
-    std::array<int32_t, 16> m_lastCalibStatus{}; // per IMU, from the last message that carried it
+    StationAckWatch m_acks; // calib_status per IMU from the last message that carried it
     std::atomic<uint32_t> m_writeFailures{0};
+    std::shared_ptr<StatusGate::State> m_gate;
 };
 
 // Makes a board link for board index 0..14 (board index + 2) in a started
 // thread of its own; the thread's start opens the port. baud 0 (the main
-// window's "AUTO") leaves the port unopened. `wire`, when given, makes the
+// window's "AUTO") leaves the port unopened. Its status announcements pass a
+// StatusGate living in the calling thread. `wire`, when given, makes the
 // caller's connections before the thread starts: the open state and the
 // first replies cannot be emitted unheard.
 WorkerThread_Multi *createMultiWorker(QString portName, uint32_t baud, int boardIndex,
