@@ -10,6 +10,8 @@
 #include "StationWorkerLifecycle.h"
 #include "TableView.h"
 #include "WorkerThread_Multi.h"
+#include "WorkerThread_Replay.h"
+#include "WorkerThread_net.h"
 #include "WorkerThread_turn_table.h"
 #include "multi_calib_cmd.h"
 
@@ -100,6 +102,7 @@ MultiCalib::MultiCalib(QWidget *parent)
         ui->comboBox_TurnTableType->setCurrentIndex(pageTurnTableType);
 
     setUpTurntableSide();
+    setUpReplay();
 }
 
 MultiCalib::~MultiCalib()
@@ -146,6 +149,7 @@ void MultiCalib::tearDownAll()
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table,
                                                 worker_turn_table);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
+    threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_replay, worker_replay);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse,
                                                 worker_hothouse);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power,

@@ -9,6 +9,7 @@
 #include "ShieldStateFile.h"
 #include "StationBoxes.h"
 #include "StandInLink.h"
+#include "WorkerThread_net.h"
 #include "WorkerThread_turn_table.h"
 #include "StationPorts.h"
 #include "StationSettings.h"
@@ -27,7 +28,7 @@
 #include <QThread>
 
 namespace {
-// Rate of the turntable and peer-link stand-ins until their own workers come.
+// Rate of the turntable stand-in until its own worker comes.
 constexpr uint32_t kStandInBaud = 115200;
 
 enum Instrument { TurnTable = 0, Net = 1, Hothouse = 2, DcPower = 3 };
@@ -267,10 +268,6 @@ void MultiCalib::wireStandIn(int which, StandInLink *w)
         connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_turn_table, unique);
         connect(this, &MultiCalib::signal_closePort_Worker_turn_table, w, &StandInLink::closePort, unique);
         break;
-    case Net:
-        connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_net, unique);
-        connect(this, &MultiCalib::signal_closePort_Worker_net, w, &StandInLink::closePort, unique);
-        break;
     case Hothouse:
         connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_hothouse, unique);
         connect(this, &MultiCalib::signal_closePort_hothouse, w, &StandInLink::closePort, unique);
@@ -314,7 +311,16 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
         return;
     StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
     qDebug() << "WorkerThread_net-------------> main " << QThread::currentThreadId();
-    worker_net = makeStandIn(Net, PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()), kStandInBaud);
+    worker_net = createNetWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()), nullptr,
+                                 [this](WorkerThread_net *w) { wireNetWorker(w); });
+}
+
+void MultiCalib::wireNetWorker(WorkerThread_net *w)
+{
+    const auto unique = Qt::UniqueConnection;
+    connect(w, &WorkerThread_net::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_net, unique);
+    connect(w, &WorkerThread_net::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
+    connect(this, &MultiCalib::signal_closePort_Worker_net, w, &WorkerThread_net::closePort, unique);
 }
 
 void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
@@ -323,6 +329,7 @@ void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
         if (worker_hothouse)
             emit signal_closePort_hothouse();
         hothouseConnectedFlag = 0;
+        peerLinkHeard = false;
         emit signal_label_record_visible(0);
         return;
     }
