@@ -69,7 +69,7 @@ struct RecordedBoardStream {
             QVector<uint16_t> counts;
             for (int i = 0; i < 16; ++i) {
                 images << image(k, i);
-                counts << uint16_t(10 * k + i);
+                counts << uint16_t(k == 0 ? 0 : 1); // no loss jump: the board is judged on its records
             }
             QByteArray frame = SimModule::buildFrame(46774, statusPayload(images, counts));
             // The lost frame's tail must not hold a sync byte (its CRC may).

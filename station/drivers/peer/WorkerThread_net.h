@@ -37,6 +37,7 @@ public:
     // Feeds received bytes to the receiver, acting on every good frame (what
     // readDate_net does with the port's bytes).
     void feedReceiver(const uint8_t *data, size_t count);
+    void resetReceiver() { m_rx.reset(); }
 
 signals:
     void signal_connectIsSuccess(bool open);
