@@ -4,7 +4,7 @@
 #include "Crc.h"
 #include "LinkState.h"
 #include "PeerFrame.h"
-#include "SimPty.h"
+#include "BackToBackPty.h"
 #include "StationSettings.h"
 #include "StationWorkerLifecycle.h"
 #include "ThreadSpy.h"
@@ -14,14 +14,9 @@
 #include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <poll.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -98,69 +93,6 @@ struct NetRig {
         for (const auto &a : *logs)
             n += a.at(0).toInt() == label && a.at(1).toString() == text;
         return n;
-    }
-};
-
-// Two pseudo-terminals wired master to master: what one station writes, the
-// other reads, as over a null-modem cable. Keeps what went each way.
-struct BackToBack {
-    int masterA = -1, slaveA = -1, masterB = -1, slaveB = -1;
-    QString portA, portB;
-    std::atomic<bool> running{false};
-    std::thread pump;
-    std::mutex lock;
-    QByteArray aToB, bToA;
-
-    bool start()
-    {
-        if (!openRawPty(&masterA, &slaveA, &portA) || !openRawPty(&masterB, &slaveB, &portB))
-            return false;
-        running = true;
-        pump = std::thread([this] { run(); });
-        return true;
-    }
-    ~BackToBack()
-    {
-        running = false;
-        if (pump.joinable())
-            pump.join();
-        for (int fd : {masterA, slaveA, masterB, slaveB})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    void run()
-    {
-        char buf[4096];
-        while (running) {
-            pollfd fds[2] = {{masterA, POLLIN, 0}, {masterB, POLLIN, 0}};
-            if (::poll(fds, 2, 20) <= 0)
-                continue;
-            for (int k = 0; k < 2; ++k) {
-                if (!(fds[k].revents & POLLIN))
-                    continue;
-                const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
-                if (n <= 0)
-                    continue;
-                {
-                    std::lock_guard<std::mutex> g(lock);
-                    (k == 0 ? aToB : bToA).append(buf, int(n));
-                }
-                const int to = k == 0 ? masterB : masterA;
-                ssize_t done = 0;
-                while (done < n && running) {
-                    const ssize_t w = ::write(to, buf + done, size_t(n - done));
-                    if (w > 0)
-                        done += w;
-                    else
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-            }
-        }
-    }
-    QByteArray sentByA()
-    {
-        std::lock_guard<std::mutex> g(lock);
-        return aToB;
     }
 };
 
@@ -276,7 +208,7 @@ private slots:
     // ends the sending.
     void backToBack()
     {
-        BackToBack line;
+        BackToBackPty line;
         QVERIFY(line.start());
         dualComputerMode = 1;
         NetRig owner(line.portA, [] { return 23.5f; });
