@@ -311,6 +311,7 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
         return;
     StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
     qDebug() << "WorkerThread_net-------------> main " << QThread::currentThreadId();
+    // No chamber reading to share yet: the link sends 0.0, as a station without a chamber does.
     worker_net = createNetWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()), nullptr,
                                  [this](WorkerThread_net *w) { wireNetWorker(w); });
 }
