@@ -237,6 +237,7 @@ private slots:
         owner.closePort();
         QVERIFY(!owner.ask<bool>([&] { return owner.worker->isSending(); }));
         QVERIFY(!owner.ask<bool>([&] { return owner.worker->portIsOpen(); }));
+        QTest::qWait(300); // the last frame's bytes still on the line
         const int sent = line.sentByA().size();
         QTest::qWait(1500); // three send intervals
         QCOMPARE(line.sentByA().size(), sent);

@@ -80,9 +80,13 @@ private slots:
             QCOMPARE(line.sentByA().left(4), QByteArray::fromHex("aa558861"));
 
             // The toggle closes the link, and its sending ends.
+            auto *link = qobject_cast<WorkerThread_net *>(page.instrumentWorker(1));
             page.on_clicked_pushButton_connect_calib_multi_net();
             QCOMPARE(int(netConnectedFlag.load()), 0);
-            QTest::qWait(200); // the close is queued to the link's thread
+            bool sending = true; // asked behind the queued close
+            QMetaObject::invokeMethod(link, [&] { sending = link->isSending(); }, Qt::BlockingQueuedConnection);
+            QVERIFY(!sending);
+            QTest::qWait(300); // the last frame's bytes still on the line
             const int sent = line.sentByA().size();
             QTest::qWait(1500);
             QCOMPARE(line.sentByA().size(), sent);
