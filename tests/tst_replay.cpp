@@ -10,13 +10,16 @@
 #include "ThreadSpy.h"
 #include "WorkerThread_Replay.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <cstring>
+#include <fcntl.h>
 
 namespace {
 
@@ -153,12 +156,9 @@ private slots:
     // after the torn one reaches board 1's row; the version marks board 1.
     void fullReplay()
     {
-        // Recordings are opened read-only: a file the operator may not write replays.
-        QFile::setPermissions(file25000, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         ReplayRig rig(file25000);
         QTRY_COMPARE_WITH_TIMEOUT(rig.progress(), (QStringList{"40.0%", "80.0%", "100%"}), 20000);
         rig.settle();
-        QFile::setPermissions(file25000, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(rig.worker->statusFramesDecoded(), uint64_t(4));
         QCOMPARE(rig.status->size(), 4);
         QCOMPARE(rig.version->size(), 1);
@@ -227,6 +227,33 @@ private slots:
         QCOMPARE(rig.worker->stopPosition(), uint64_t(0));
         if (paused) // resumed to the end: the last frame is in the row
             QCOMPARE(rowImage(0).left(32), RecordedBoardStream().records.last().at(0).left(32));
+    }
+
+    // The recording is open for reading only while it replays (seen in the
+    // process's open files: root could write a read-only file anyway).
+    void recordingOpenedReadOnly()
+    {
+        replaySpeedCode = 0;
+        ReplayRig rig(file25000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.progress(), QStringList{"40.0%"}, 20000);
+        const QString target = QFileInfo(file25000).canonicalFilePath();
+        int found = 0;
+        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+            if (fd.symLinkTarget() != target)
+                continue;
+            QFile info(QStringLiteral("/proc/self/fdinfo/") + fd.fileName());
+            QVERIFY(info.open(QIODevice::ReadOnly));
+            const QString text = QString::fromLatin1(info.readAll());
+            const QString flags = text.section(QStringLiteral("flags:"), 1).section(QLatin1Char('\n'), 0, 0).trimmed();
+            bool ok = false;
+            const int mode = flags.toInt(&ok, 8) & O_ACCMODE;
+            QVERIFY(ok);
+            QCOMPARE(mode, int(O_RDONLY));
+            ++found;
+        }
+        QCOMPARE(found, 1);
+        replaySpeedCode = 4;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.progress().size(), 3, 20000);
     }
 
     // Speed 0 holds after the next step until another speed is chosen.
