@@ -28,9 +28,6 @@
 #include <QThread>
 
 namespace {
-// Rate of the turntable stand-in until its own worker comes.
-constexpr uint32_t kStandInBaud = 115200;
-
 enum Instrument { TurnTable = 0, Net = 1, Hothouse = 2, DcPower = 3 };
 
 QString boardKey(int n)
