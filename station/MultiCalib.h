@@ -115,8 +115,8 @@ signals:
     void signal_closePort_Worker_net();
     void signal_closePort_hothouse();
     void signal_closePort_dc_power();
-    // The chamber's, the replay's and the FTP links' part of the page: nothing
-    // emits or hears these until those links are built.
+    // The chamber's, the replay's and the FTP links' part of the page (the
+    // replay's are wired in MultiCalib_replay.cpp; the others wait for their links).
     void hothouse_generate_start_stop_cmd(uint8_t cmd);
     void hothouse_cmd_set_slope(uint8_t slope_value);
     void hothouse_cmd_read_slope();
