@@ -67,6 +67,11 @@ bool FrameReceiver::push(uint8_t b)
                 m_state = kWaitSync1;
                 return false;
             }
+        } else if (m_rule == LengthRule::PeerBound) {
+            if (m_length == 0 || m_length > kPeerMaxLength) {
+                m_state = kWaitSync1;
+                return false;
+            }
         } else if (m_length == 0) {
             countBad();
             m_state = kWaitSync1;

@@ -4,7 +4,6 @@
 #include "AppSettings.h"
 #include "LayoutScaler.h"
 #include "Settings.h"
-#include "StandInLink.h"
 #include "StationSettings.h"
 #include "StationState.h"
 #include "StationWorkerLifecycle.h"
@@ -12,6 +11,8 @@
 #include "WorkerThread_DC_power.h"
 #include "WorkerThread_Multi.h"
 #include "WorkerThread_hothouse.h"
+#include "WorkerThread_Replay.h"
+#include "WorkerThread_net.h"
 #include "WorkerThread_turn_table.h"
 #include "multi_calib_cmd.h"
 
@@ -104,6 +105,7 @@ MultiCalib::MultiCalib(QWidget *parent)
 
     setUpTurntableSide();
     setUpWorkOrderDialog();
+    setUpReplay();
 }
 
 MultiCalib::~MultiCalib()
@@ -150,6 +152,7 @@ void MultiCalib::tearDownAll()
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table,
                                                 worker_turn_table);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
+    threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_replay, worker_replay);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse,
                                                 worker_hothouse);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power,

@@ -13,6 +13,7 @@
 //   MultiCalib_turntable.cpp  turntable worker, command page, run ends
 //   MultiCalib_chamber.cpp  chamber tabs and readings, heat-box log, the normal chamber run
 //   MultiCalib_mes.cpp      work-order dialog, MES bodies and post
+//   MultiCalib_replay.cpp   replay of a recorded board stream into board 1's row
 #pragma once
 #include "BoardJudgement.h"
 #include "ChamberRun.h"
@@ -43,11 +44,13 @@ class QTableWidget;
 class QTimer;
 class LayoutScaler;
 class Settings;
-class StandInLink;
+class QPushButton;
 class TableView;
 class WorkerThread_DC_power;
 class WorkerThread_Multi;
 class WorkerThread_hothouse;
+class WorkerThread_net;
+class WorkerThread_Replay;
 class WorkerThread_turn_table;
 class multi_calib_cmd;
 class FormWorkOrderDetails;
@@ -98,6 +101,9 @@ public:
     bool isSummaryShown() const { return m_summaryShown; }
     int totalsQuantityIndex() const { return totalsQuantity; }
     QString dcLogFileName() const { return m_dcLog.fileName(); }
+    bool isPeerLinkHeard() const { return peerLinkHeard; }
+    WorkerThread_Replay *replayWorker() const { return worker_replay; }
+    bool isReplayPaused() const { return replayPaused; }
     // Folder under which the station writes "./log/…" (the working folder).
     void setLogFolder(const QString &folder) { m_logFolder = folder; }
     // The totals table's summary layout: shown once a run end set the expected
@@ -139,8 +145,8 @@ signals:
     void signal_closePort_Worker_net();
     void signal_closePort_hothouse();
     void signal_closePort_dc_power();
-    // The chamber's, the replay's and the FTP links' part of the page: nothing
-    // emits or hears these until those links are built.
+    // The chamber's, the replay's and the FTP links' part of the page (the
+    // replay's are wired in MultiCalib_replay.cpp; the others wait for their links).
     void hothouse_generate_start_stop_cmd(uint8_t cmd);
     void hothouse_cmd_set_slope(uint8_t slope_value);
     void hothouse_cmd_read_slope();
@@ -194,6 +200,19 @@ public slots:
     // Plots
     void init_calib_multi_plot();
 
+    // Replay (MultiCalib_replay.cpp)
+    void on_clicked_pushButton_log_replay();
+    void on_clicked_pushButton_log_replay_setting_all();
+    void on_clicked_pushButton_log_replay_setting_fast();
+    void on_clicked_pushButton_log_replay_setting_middle();
+    void on_clicked_pushButton_log_replay_setting_slow();
+    void on_clicked_pushButton_log_replay_setting_pause();
+    void on_clicked_pushButton_log_replay_setting_continue();
+    void onHorizontalSliderValueChanged(int value);
+    void onHorizontalSliderReleased();
+    void onSignalReadStop(bool isPause);
+    void setBtnStyleSheet(int index);
+
     // Turntable, command page and run ends (MultiCalib_turntable.cpp)
     void rev_signal_send_zhuantai_status(int32_t innerPos, int32_t innerRate, uint16_t innerStatus, int32_t outerPos,
                                          int32_t outerRate, uint16_t outerStatus);
@@ -244,14 +263,18 @@ private:
     QStringList instrumentChoiceTexts() const;
     bool instrumentConflict(int which);
     void wireBoardWorker(WorkerThread_Multi *w);
-    StandInLink *makeStandIn(int which, const QString &portName, uint32_t baud);
-    void wireStandIn(int which, StandInLink *w);
     void wireHothouseWorker(WorkerThread_hothouse *w);
     void wireDcPowerWorker(WorkerThread_DC_power *w);
+    void wireNetWorker(WorkerThread_net *w);
     void showDcModelLabel();
     void openNewDcLog();
     void tearDownAll();
+    // Replay
+    void setUpReplay();
+    void wireReplayWorker(WorkerThread_Replay *w);
+    bool replayRefusedForMainLink();
     // Results
+    bool linkUp(int board) const;
     std::array<SummaryBoard, 16> summaryBoards() const;
     void showAliveTotal(const std::array<SummaryBoard, 16> &boards);
     void paintBoardRows(int board, const BoardTableRows &rows);
@@ -288,7 +311,7 @@ private:
 
     std::array<WorkerThread_Multi *, kBoardLinks> worker_multi{};
     WorkerThread_turn_table *worker_turn_table = nullptr;
-    StandInLink *worker_net = nullptr;
+    WorkerThread_net *worker_net = nullptr;
     WorkerThread_hothouse *worker_hothouse = nullptr;
     WorkerThread_DC_power *worker_dc_power = nullptr;
     QList<QComboBox *> boardPortCombos;
@@ -303,6 +326,16 @@ private:
     int m_shieldLoads = 0;
     QString m_logFolder;
     DcPowerLog m_dcLog;
+    bool peerLinkHeard = false; // the peer station's heartbeat came (cleared when the chamber link closes)
+
+    // Replay
+    WorkerThread_Replay *worker_replay = nullptr;
+    bool replayPaused = false;
+    // Board 1 counts as linked while a replay feeds its row (the main link's
+    // flag stays the main link's).
+    bool replayBoardLinked = false;
+    QList<QPushButton *> replaySpeedButtons;
+    QString replayButtonStyle;
 
     // Turntable side
     std::unique_ptr<multi_calib_cmd> m_cmdPage;

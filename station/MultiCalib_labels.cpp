@@ -20,12 +20,16 @@ void MultiCalib::rev_log_from_worker(uint8_t label, QString str)
     emit signal_log_from_multi_calib(label, str);
     switch (label) {
     case kIdentityLabel: {
-        // "<who>_<version>_<serial number>"; who is "net" (the peer link,
-        // nothing for this page) or a board number.
+        // "<who>_<version>_<serial number>"; who is "net" (the peer link's
+        // heartbeat) or a board number.
         const QStringList parts = str.split(QLatin1Char('_'));
         if (parts.size() < 3)
             return;
         const QString &who = parts.at(0);
+        if (who == QLatin1String("net")) {
+            peerLinkHeard = true;
+            return;
+        }
         bool ok = false;
         const int n = who.toInt(&ok, 10);
         if (!ok || n < 1 || n > 16)

@@ -8,9 +8,9 @@
 #include "PortChoices.h"
 #include "ShieldStateFile.h"
 #include "StationBoxes.h"
-#include "StandInLink.h"
 #include "WorkerThread_DC_power.h"
 #include "WorkerThread_hothouse.h"
+#include "WorkerThread_net.h"
 #include "WorkerThread_turn_table.h"
 #include "StationPorts.h"
 #include "StationSettings.h"
@@ -29,9 +29,6 @@
 #include <QThread>
 
 namespace {
-// Rate of the peer-link stand-in until its own worker comes.
-constexpr uint32_t kStandInBaud = 115200;
-
 enum Instrument { TurnTable = 0, Net = 1, Hothouse = 2, DcPower = 3 };
 
 QString boardKey(int n)
@@ -248,21 +245,6 @@ bool MultiCalib::instrumentConflict(int which)
     return true;
 }
 
-StandInLink *MultiCalib::makeStandIn(int which, const QString &portName, uint32_t baud)
-{
-    return createStandInLink(portName, baud, [this, which](StandInLink *w) { wireStandIn(which, w); });
-}
-
-void MultiCalib::wireStandIn(int which, StandInLink *w)
-{
-    const auto unique = Qt::UniqueConnection;
-    connect(w, &StandInLink::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
-    if (which == Net) {
-        connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_net, unique);
-        connect(this, &MultiCalib::signal_closePort_Worker_net, w, &StandInLink::closePort, unique);
-    }
-}
-
 void MultiCalib::wireHothouseWorker(WorkerThread_hothouse *w)
 {
     const auto unique = Qt::UniqueConnection;
@@ -329,7 +311,17 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
         return;
     StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
     qDebug() << "WorkerThread_net-------------> main " << QThread::currentThreadId();
-    worker_net = makeStandIn(Net, PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()), kStandInBaud);
+    // No chamber reading to share yet: the link sends 0.0, as a station without a chamber does.
+    worker_net = createNetWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()), nullptr,
+                                 [this](WorkerThread_net *w) { wireNetWorker(w); });
+}
+
+void MultiCalib::wireNetWorker(WorkerThread_net *w)
+{
+    const auto unique = Qt::UniqueConnection;
+    connect(w, &WorkerThread_net::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_net, unique);
+    connect(w, &WorkerThread_net::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
+    connect(this, &MultiCalib::signal_closePort_Worker_net, w, &WorkerThread_net::closePort, unique);
 }
 
 void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
