@@ -101,7 +101,6 @@ public:
     bool isSummaryShown() const { return m_summaryShown; }
     int totalsQuantityIndex() const { return totalsQuantity; }
     QString dcLogFileName() const { return m_dcLog.fileName(); }
-    bool isPeerLinkHeard() const { return peerLinkHeard; }
     WorkerThread_Replay *replayWorker() const { return worker_replay; }
     bool isReplayPaused() const { return replayPaused; }
     // Folder under which the station writes "./log/…" (the working folder).
@@ -342,8 +341,6 @@ private:
     uint8_t m_lastCommonCode = 0;   // the script code sent last (its run end decides the flag)
     uint32_t turntableReports = 0;  // turntable statuses received
     bool turntableEnableWarningOpen = false;
-    // Set by the peer link's first heartbeat, cleared when the chamber link closes.
-    bool peerLinkHeard = false;
     // The administrator's mode (set by the login; until then off).
     bool adminMode = false;
 

@@ -8,6 +8,7 @@
 #include "PortChoices.h"
 #include "ShieldStateFile.h"
 #include "StationBoxes.h"
+#include "ChamberCurrentTemp.h"
 #include "WorkerThread_DC_power.h"
 #include "WorkerThread_hothouse.h"
 #include "WorkerThread_net.h"
@@ -311,8 +312,8 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
         return;
     StationWorkerLifecycle::tearDownAndWait(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
     qDebug() << "WorkerThread_net-------------> main " << QThread::currentThreadId();
-    // No chamber reading to share yet: the link sends 0.0, as a station without a chamber does.
-    worker_net = createNetWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()), nullptr,
+    worker_net = createNetWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()),
+                                 [] { return chamberCurrentTemp.load(); },
                                  [this](WorkerThread_net *w) { wireNetWorker(w); });
 }
 
@@ -321,6 +322,7 @@ void MultiCalib::wireNetWorker(WorkerThread_net *w)
     const auto unique = Qt::UniqueConnection;
     connect(w, &WorkerThread_net::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_net, unique);
     connect(w, &WorkerThread_net::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
+    connect(w, &WorkerThread_net::signal_show_current_temp, this, &MultiCalib::show_heat_value, unique);
     connect(this, &MultiCalib::signal_closePort_Worker_net, w, &WorkerThread_net::closePort, unique);
 }
 
