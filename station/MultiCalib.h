@@ -150,7 +150,8 @@ signals:
     void hothouse_cmd_set_slope(uint8_t slope_value);
     void hothouse_cmd_read_slope();
     void hothouse_read_target_temp();
-    void signal_send_modbus_mutex(QByteArray frame, int length);
+    // The supply's set-point request; tag 0 (the page's) leaves the worker's busy flag clear.
+    void signal_send_modbus_mutex(QByteArray frame, int tag);
     void deleteObjAndNewNext_Worker_replay();
     void deleteObjAndNewNext_Worker_heatbox();
     void deleteObjAndNewNext_Worker_ftp();
@@ -266,6 +267,7 @@ private:
     void wireDcPowerWorker(WorkerThread_DC_power *w);
     void wireNetWorker(WorkerThread_net *w);
     void showDcModelLabel();
+    void showDcReading(uint8_t label, const QString &text); // labels 77 and 78
     void openNewDcLog();
     void tearDownAll();
     // Replay

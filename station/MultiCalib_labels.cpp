@@ -49,6 +49,10 @@ void MultiCalib::rev_log_from_worker(uint8_t label, QString str)
         if (qobject_cast<WorkerThread_Multi *>(sender()))
             showAutoCloseNotice(str);
         break;
+    case 77: // the supply's measured voltage
+    case 78: // and current
+        showDcReading(label, str);
+        break;
     default:
         actOnRunLabel(label, str);
         break;

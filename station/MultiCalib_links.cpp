@@ -393,6 +393,21 @@ void MultiCalib::openNewDcLog()
                       QStringLiteral("/log/log_dc_power/"));
 }
 
+void MultiCalib::showDcReading(uint8_t label, const QString &text)
+{
+    if (label == 78) {
+        ui->textEdit_dc_power_supply_current_current->setPlainText(text);
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    ui->textEdit_dc_power_supply_current_voltage->setPlainText(text);
+    m_dcLog.writeLine(now, text, ui->textEdit_dc_power_supply_current_current->toPlainText(),
+                      ui->textEdit_dc_power_supply_max_voltage->toPlainText(),
+                      ui->textEdit_dc_power_supply_max_current->toPlainText());
+    ui->label_dc_power_current_time->setText(QStringLiteral("更新时间：") +
+                                             now.toString(QStringLiteral("yyyy_MMdd HH:mm:ss")));
+}
+
 // false comes for a failed open and for an open port that was lost: either
 // way the link is down, its board unconnected, and one click opens it again.
 void MultiCalib::connectIsOk_Worker_Multi(int board_index, bool value)

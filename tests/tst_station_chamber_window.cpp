@@ -500,6 +500,39 @@ private slots:
         QVERIFY(ev.dc.isEmpty());
     }
 
+    // A heat-box log that cannot be opened is told without holding the run;
+    // the work-order dialog's operator field starts empty.
+    void heatBoxLogThatCannotOpen()
+    {
+        QFile blocker(m_folder.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MultiCalib page;
+        QCOMPARE(page.workOrderDialog()->windowTitle(), QStringLiteral("工单信息配置"));
+        QVERIFY(page.workOrderDialog()->operatorEdit()->text().isEmpty());
+        QCOMPARE(page.workOrderDialog()->workOrderEdit()->text(), QStringLiteral("WO2305120001"));
+        QCOMPARE(page.workOrderDialog()->equipmentEdit()->text(), QStringLiteral("温箱"));
+        page.setLogFolder(blocker.fileName());
+        page.setChamberRunTimings(fastTimings());
+        ChamberModel model(page);
+        linksUp();
+        BoxAnswerer yes(QMessageBox::Yes);
+        page.findChild<QPushButton *>("pushButton_hothouse_cmd_auto_include_dc_control")->click();
+        QVERIFY(page.chamberRunActive());
+        bool told = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible() && !b->isModal() &&
+                                                          b->text().startsWith(QStringLiteral("温箱日志文件无法打开"))) {
+                told = true;
+                b->close();
+            }
+        QVERIFY(told);
+        QTRY_VERIFY(page.chamberRun()->runSeconds() > 3);
+        yes.setPress(QMessageBox::Yes);
+        page.findChild<QPushButton *>("pushButton_hothouse_cmd_stop")->click();
+        QVERIFY(!page.chamberRunActive());
+    }
+
     // A hung MES server: the report gives up at its limit, the operator is told
     // without a box to answer, the body is kept, and the run ends.
     void hungMesServer()
@@ -574,6 +607,27 @@ private slots:
         page.relay_common_cmd(1);
         page.rev_log_from_worker(62, QString());
         QCOMPARE(mes.requests().size(), 1);
+    }
+
+    // The supply's readings (labels 77, 78) and the peer's heartbeat, which
+    // the chamber link's close forgets.
+    void supplyReadingsAndPeer()
+    {
+        MultiCalib page;
+        page.rev_log_from_worker(78, QStringLiteral("1.5000"));
+        page.rev_log_from_worker(77, QStringLiteral("24.0000"));
+        QCOMPARE(edit(page, "textEdit_dc_power_supply_current_voltage")->toPlainText(), QStringLiteral("24.0000"));
+        QCOMPARE(edit(page, "textEdit_dc_power_supply_current_current")->toPlainText(), QStringLiteral("1.5000"));
+        const QString stamp = page.findChild<QLabel *>("label_dc_power_current_time")->text();
+        QVERIFY(stamp.startsWith(QStringLiteral("更新时间：")));
+        QVERIFY(QDateTime::fromString(stamp.mid(5), QStringLiteral("yyyy_MMdd HH:mm:ss")).isValid());
+        QVERIFY(!page.isPeerLinkHeard());
+        page.rev_log_from_worker(37, QStringLiteral("net_0_0"));
+        QVERIFY(page.isPeerLinkHeard());
+        hothouseConnectedFlag = 1;
+        page.on_clicked_pushButton_connect_calib_hot_house_ctrl();
+        QCOMPARE(int(hothouseConnectedFlag.load()), 0);
+        QVERIFY(!page.isPeerLinkHeard());
     }
 
     // No report without a server address, and none on another turntable type.
