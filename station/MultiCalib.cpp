@@ -60,6 +60,7 @@ MultiCalib::MultiCalib(QWidget *parent)
     init_calib_multi_plot();
     init_dc_power_Widget();
     init_hot_house_Widget();
+    setUpAdvancedRun();
 
     m_scaler = std::make_unique<LayoutScaler>(this, float(kDesignWidth), float(kDesignHeight));
     m_scaler->setMode(7);

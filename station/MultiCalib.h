@@ -14,7 +14,9 @@
 //   MultiCalib_chamber.cpp  chamber tabs and readings, heat-box log, the normal chamber run
 //   MultiCalib_mes.cpp      work-order dialog, MES bodies and post
 //   MultiCalib_replay.cpp   replay of a recorded board stream into board 1's row
+//   MultiCalib_advanced.cpp the chamber-and-turntable run of "带转台温箱-自动"
 #pragma once
+#include "AdvancedRun.h"
 #include "BoardJudgement.h"
 #include "ChamberRun.h"
 #include "DcConfirmSet.h"
@@ -62,6 +64,16 @@ struct ChamberRunTimings {
     int silenceLimitMs = 30000;  // a chamber silent this long ends the run
 };
 
+// The chamber-and-turntable run's clock: a test runs hours of it in seconds.
+struct AdvancedRunTimings {
+    int tickMs = 1000;  // one run second
+    int pauseMs = 500;  // the start's pauses (turntable axes, chamber, set-point)
+    int broadcastGapMs = 100; // between the two start broadcasts
+    // Monotonic milliseconds the soaks, waits and limits are measured on;
+    // empty: the page's own monotonic clock.
+    std::function<int64_t()> clockMs;
+};
+
 class MultiCalib : public QWidget
 {
     Q_OBJECT
@@ -103,6 +115,12 @@ public:
     QString dcLogFileName() const { return m_dcLog.fileName(); }
     WorkerThread_Replay *replayWorker() const { return worker_replay; }
     bool isReplayPaused() const { return replayPaused; }
+    // Chamber-and-turntable run (MultiCalib_advanced.cpp)
+    void setAdvancedRunTimings(const AdvancedRunTimings &timings);
+    // From a start until the run ended, was stopped or gave up.
+    bool advancedRunBusy() const;
+    const AdvancedRun *advancedRun() const { return m_advancedRun.get(); }
+    uint32_t advancedEstimate() const { return m_advancedEstimate; }
     // Folder under which the station writes "./log/…" (the working folder).
     void setLogFolder(const QString &folder) { m_logFolder = folder; }
     // The totals table's summary layout: shown once a run end set the expected
@@ -244,6 +262,20 @@ public slots:
     void show_set_heat_value(float v);
     void show_slope_value(float x);
 
+    // The chamber-and-turntable run (MultiCalib_advanced.cpp)
+    void on_pushButton_advanced_calib();
+    void on_pushButton_advanced_calib_retest();
+    void on_pushButton_advanced_retest();
+    void on_pushButton_advanced_retest_started_from_thread();
+    void on_pushButton_advanced_stop_clicked();
+    void start_heat_box_thread();
+    void heat_box_constant_heat_rotate();
+    void _ackTimeout_hothouse_ctrl_advanced();
+    void calc_total_advanced_calib_retest_run_time_fun(AdvancedCalibType type);
+    uint32_t calc_turntable_calib_time();
+    uint32_t calc_turntable_retest_time();
+    int32_t get_keep_heat_time();
+
     // Work orders and MES reports (MultiCalib_mes.cpp)
     bool addWorkOrderDetailsDalig();
     void onSignalInputParam(QString strWorkOrderNum, QString strOperatorId, QString strEquipment, bool flag);
@@ -298,6 +330,22 @@ private:
     void endNormalRun();
     void chamberRunEnd();
     void chamberRunFailed(const QString &why);
+    // Chamber-and-turntable run
+    enum class AdvancedEnd { Finished, Stopped, Failed };
+    void setUpAdvancedRun();
+    bool advancedStartRefused();
+    void beginAdvancedRun(AdvancedCalibType type);
+    // The run begun as `generation` still goes on (a wait with events may have stopped it).
+    bool advancedStillOn(uint32_t generation) const;
+    void greyOut(QPushButton *button);
+    void broadcastAdvancedStart();
+    void startAdvancedChamber();
+    void onTurntableRotated();
+    void performAdvancedActions(const QVector<AdvancedRun::Action> &actions);
+    void startRetestHalf();
+    void endAdvancedRun(AdvancedEnd how, const QString &why);
+    void stopAdvancedRunForChamberClose();
+    int64_t advancedClockMs() const;
     // MES
     void setUpWorkOrderDialog();
     MesBoards mesBoards() const;
@@ -357,6 +405,18 @@ private:
     int m_dcOutput = -1;         // the supply's output after the codes sent: -1 unknown, 0 off, 1 on
     HeatBoxLog heatBoxLogFile;
     bool heatBoxLogOpen = false;
+
+    // Chamber-and-turntable run
+    QTimer *advancedRunTimer = nullptr;
+    bool advancedRunTimerRunning = false;
+    std::unique_ptr<AdvancedRun> m_advancedRun;
+    AdvancedRunTimings m_advancedTimings;
+    QElapsedTimer m_advancedClock;
+    QString m_advancedButtonStyle; // the start buttons' own style, given back when they are enabled again
+    uint32_t m_turntableCalibTime = 0;
+    uint32_t m_turntableRetestTime = 0;
+    uint32_t m_advancedEstimate = 0;
+    uint32_t m_advancedGeneration = 0; // counts the runs begun
 
     // Work order and MES
     FormWorkOrderDetails *m_workOrderDialog = nullptr;

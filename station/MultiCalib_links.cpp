@@ -329,6 +329,7 @@ void MultiCalib::wireNetWorker(WorkerThread_net *w)
 void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
 {
     if (hothouseConnectedFlag.load()) {
+        stopAdvancedRunForChamberClose(); // its 25 °C still reaches the chamber before the close
         if (worker_hothouse)
             emit signal_closePort_hothouse();
         // The run's tick stops with the link; the peer is heard anew.
