@@ -3,15 +3,18 @@
 // shield grid, the results tables with their judgement, the live plots and the
 // one-second status summary. The page is thin: the judgement and colour rules
 // (BoardJudgement, TotalsSummary), the port checks (StationPorts), the shield
-// file (ShieldStateFile), the DC log (DcPowerLog) and the settings
-// (StationSettings) are plain pieces; its slots sit in files by concern:
+// file (ShieldStateFile), the DC log (DcPowerLog), the settings
+// (StationSettings), the chamber run and its plan (ChamberRun,
+// ChamberTimePlan), the heat-box log (HeatBoxLog), the MES bodies and post
+// (MesBodies, MesClient) and the chamber-and-turntable run (AdvancedRun) are
+// plain pieces; its slots sit in files by concern:
 //   MultiCalib.cpp          construction, scaling
 //   MultiCalib_links.cpp    port choices, connect and disconnect, toggles, shield file
 //   MultiCalib_results.cpp  board tables, totals, status summary, record label
 //   MultiCalib_plots.cpp    plot set-up and feed
 //   MultiCalib_labels.cpp   the workers' labels
-//   MultiCalib_turntable.cpp  turntable worker, command page, run ends
-//   MultiCalib_chamber.cpp  chamber tabs and readings, heat-box log, the normal chamber run
+//   MultiCalib_turntable.cpp the turntable worker, command page, run ends
+//   MultiCalib_chamber.cpp  chamber tabs and readings, heat-box log, normal chamber run
 //   MultiCalib_mes.cpp      work-order dialog, MES bodies and post
 //   MultiCalib_replay.cpp   replay of a recorded board stream into board 1's row
 //   MultiCalib_advanced.cpp the chamber-and-turntable run of "带转台温箱-自动"
@@ -26,9 +29,8 @@
 #include "ScrollingPlot.h"
 #include "TotalsSummary.h"
 
-#include <QElapsedTimer>
-
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -44,6 +46,7 @@ class QComboBox;
 class QCustomPlot;
 class QTableWidget;
 class QTimer;
+class FormWorkOrderDetails;
 class LayoutScaler;
 class Settings;
 class QPushButton;
@@ -55,7 +58,6 @@ class WorkerThread_net;
 class WorkerThread_Replay;
 class WorkerThread_turn_table;
 class multi_calib_cmd;
-class FormWorkOrderDetails;
 
 // The normal chamber run's clock: a test runs hours of it in seconds.
 struct ChamberRunTimings {
@@ -162,14 +164,15 @@ signals:
     void signal_closePort_Worker_net();
     void signal_closePort_hothouse();
     void signal_closePort_dc_power();
-    // The chamber's, the replay's and the FTP links' part of the page (the
-    // replay's are wired in MultiCalib_replay.cpp; the others wait for their links).
+    // To the chamber worker.
     void hothouse_generate_start_stop_cmd(uint8_t cmd);
     void hothouse_cmd_set_slope(uint8_t slope_value);
     void hothouse_cmd_read_slope();
     void hothouse_read_target_temp();
     // The supply's set-point request; tag 0 (the page's) leaves the worker's busy flag clear.
     void signal_send_modbus_mutex(QByteArray frame, int tag);
+    // The replay's part of the page (wired in MultiCalib_replay.cpp) and the
+    // FTP link's, which nothing emits or hears until that link is built.
     void deleteObjAndNewNext_Worker_replay();
     void deleteObjAndNewNext_Worker_heatbox();
     void deleteObjAndNewNext_Worker_ftp();

@@ -72,10 +72,14 @@ void MultiCalib::init_hot_house_Widget()
         w->setEnabled(false);
 
     normalRunTimer = new QTimer(this);
+    // Precise, so that the power-off keeps its place among the run's seconds
+    // also when a test shortens both.
+    normalRunTimer->setTimerType(Qt::PreciseTimer);
     connect(normalRunTimer, &QTimer::timeout, this, &MultiCalib::_ackTimeout_hothouse_ctrl_normal,
             Qt::UniqueConnection);
     m_powerOffShot = new QTimer(this);
     m_powerOffShot->setSingleShot(true);
+    m_powerOffShot->setTimerType(Qt::PreciseTimer);
     connect(m_powerOffShot, &QTimer::timeout, this, &MultiCalib::DC_POWER_OFF_function, Qt::UniqueConnection);
 
     // By signature and unique: the form's own connections by name (those

@@ -32,11 +32,22 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
+// Runs the event loop until done() or the time limit. Unlike QTRY_*, which
+// sleep 10 ms between looks, this lets a run's shortened tick come at its pace.
+bool runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return done();
+}
 QByteArray rtu(std::initializer_list<int> bytes)
 {
     QByteArray f;
@@ -179,7 +190,7 @@ private slots:
         BoxAnswerer yes(QMessageBox::Yes);
         page->findChild<QPushButton *>(QStringLiteral("pushButton_hothouse_cmd_auto_include_dc_control"))->click();
         QVERIFY(page->chamberRunActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->chamberRunActive(), 120000);
+        QVERIFY(runUntil([&] { return !page->chamberRunActive(); }, 120000));
 
         QCOMPARE(codes, (QVector<uint16_t>{103, 102, 56001, 56003, 65530}));
         QCOMPARE(expectedCalibFlag.load(), 129u);

@@ -221,7 +221,7 @@ private slots:
     void spoiltReplies()
     {
         QFETCH(int, fault);
-        sim->injectFault(SimModbusServer::Fault(fault), 1, 750);
+        sim->injectFault(SimModbusServer::Fault(fault), 1, 850);
         call("hothouse_read_temp_slope");       // spoilt: 3.00 °C/min is not shown
         call("hothouse_read_target_temp");      // the next request takes its own reply
         QVERIFY(sim->waitForRequests(2, 10000));

@@ -294,7 +294,7 @@ private slots:
     {
         QFETCH(int, fault);
         sim->pinMeasured(0xFFFF, 0x8000);
-        sim->injectFault(SimModbusServer::Fault(fault), 1, 750);
+        sim->injectFault(SimModbusServer::Fault(fault), 1, 850);
         QMetaObject::invokeMethod(worker, "query_voltage", Qt::QueuedConnection);
         QVERIFY(sim->waitForRequests(1, 10000));
         QVERIFY(settled());

@@ -23,9 +23,20 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTextEdit>
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
+// Runs the event loop until done() or the time limit. Unlike QTRY_*, which
+// sleep 10 ms between looks, this lets a run's shortened tick come at its pace.
+bool runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return done();
+}
 struct ChamberEvents {
     QStringList chamber; // "start 1", "slope 10", "target -40", "read slope", "read target"
     QVector<uint16_t> dc;
@@ -348,7 +359,7 @@ private slots:
         QCOMPARE(page.workOrder().operatorId, QStringLiteral("op-7"));
         // The plan from 25 °C: B 150, int(60 + int(60 + 150 + 600) + 5 * 30) = 1020, + 1800.
         QCOMPARE(page.findChild<QLabel *>("label_wenxiang_current_run_time")->text(), QStringLiteral("0小时47分钟"));
-        QTRY_VERIFY_WITH_TIMEOUT(!page.chamberRunActive(), 60000);
+        QVERIFY(runUntil([&] { return !page.chamberRunActive(); }, 60000));
         QCOMPARE(ev.dc, (QVector<uint16_t>{103, 102, 56001, 56003, 65530}));
         QCOMPARE(ev.chamber, (QStringList{"start 1", "slope 10", "target 20", "slope 1", "target 30", "slope 10",
                                           "target 25", "start 0"}));
@@ -404,6 +415,27 @@ private slots:
         QVERIFY(readings > 0);
     }
 
+    // In temperature cycling the loops switch no supply codes; the start's
+    // 103 and 102 and the end's 65530 still go out.
+    void temperatureCycling()
+    {
+        tempCyclingMode = 1;
+        MultiCalib page;
+        page.setLogFolder(m_folder.path());
+        page.setChamberRunTimings(fastTimings());
+        ChamberEvents ev;
+        listen(page, ev);
+        ChamberModel model(page);
+        setForm(page, "24", "26", "1", "2", "0", "0");
+        linksUp();
+        BoxAnswerer yes(QMessageBox::Yes);
+        page.findChild<QPushButton *>("pushButton_hothouse_cmd_auto_include_dc_control")->click();
+        QVERIFY(runUntil([&] { return !page.chamberRunActive(); }, 60000));
+        QCOMPARE(ev.dc, (QVector<uint16_t>{103, 102, 65530}));
+        QCOMPARE(expectedCalibFlag.load(), 129u);
+        tempCyclingMode = 0;
+    }
+
     // Stopping a run asks, then ends the tick and the pending power-off; a
     // second start during a run is refused.
     void stopAndOneRunAtATime()
@@ -455,7 +487,7 @@ private slots:
         page.findChild<QPushButton *>("pushButton_hothouse_cmd_auto_include_dc_control")->click();
         QVERIFY(page.chamberRunActive());
         model.setSilent(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!page.chamberRunActive(), 20000);
+        QVERIFY(runUntil([&] { return !page.chamberRunActive(); }, 20000));
         QVERIFY(yes.texts.last().startsWith(QStringLiteral("温箱无温度回复，温补+复测已停止。温箱设定为25℃。")));
         QCOMPARE(ev.chamber.last(), QStringLiteral("target 25"));
         QCOMPARE(expectedCalibFlag.load(), 0u);
@@ -555,7 +587,7 @@ private slots:
         OrderEntry order(page, true);
         BoxAnswerer yes(QMessageBox::Yes);
         page.findChild<QPushButton *>("pushButton_hothouse_cmd_auto_include_dc_control")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.chamberRunActive(), 60000);
+        QVERIFY(runUntil([&] { return !page.chamberRunActive(); }, 60000));
         QCOMPARE(mes.requests().size(), 1);
         QCOMPARE(ev.dc.last(), uint16_t(65530));
         QCOMPARE(expectedCalibFlag.load(), 129u);

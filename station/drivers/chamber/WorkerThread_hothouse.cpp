@@ -7,7 +7,8 @@
 
 namespace {
 std::atomic<int> g_pollIntervalMs{2000};
-}
+constexpr uint8_t kLabelLink = 37;
+} // namespace
 
 namespace StationSettingsKeys {
 const char *const HothouseLanAddress = "hothouse/lan_address";
@@ -35,7 +36,7 @@ void WorkerThread_hothouse::publishCurrentTemp(float temp)
 {
     chamberCurrentTemp = temp;
     emit signal_show_current_temp(temp);
-    log(37, QStringLiteral("hothouse_0_0"));
+    log(kLabelLink, QStringLiteral("hothouse_0_0"));
 }
 
 bool WorkerThread_hothouse::stopRequested()

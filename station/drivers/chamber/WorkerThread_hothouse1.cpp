@@ -12,6 +12,7 @@ std::atomic<uint8_t> chamberRequestTag{0};
 namespace {
 std::atomic<uint32_t> g_serialTicks{0};
 constexpr qint32 kBaud = 9600;
+constexpr uint8_t kLabelSetpointReadBack = 102;
 } // namespace
 
 WorkerThread_hothouse1::WorkerThread_hothouse1(QObject *parent) : WorkerThread_hothouse(parent) {}
@@ -78,7 +79,7 @@ void WorkerThread_hothouse1::parseReply(const QByteArray &reply)
         emit signal_show_temp_slope(float(raw) / 100.0f);
         break;
     case ChamberRtuProtocol::kTagSetpointReadBack:
-        log(102, QString::number(double(float(raw) / 10.0f), 'g', 6));
+        log(kLabelSetpointReadBack, QString::number(double(float(raw) / 10.0f), 'g', 6));
         break;
     default:
         break;

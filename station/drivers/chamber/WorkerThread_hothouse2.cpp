@@ -11,6 +11,7 @@
 namespace {
 std::atomic<uint32_t> g_networkTicks{0};
 constexpr int kSliceMs = 20;
+constexpr uint8_t kLabelChamberState = 38;
 } // namespace
 
 WorkerThread_hothouse2::WorkerThread_hothouse2(const QString &address, QObject *parent)
@@ -37,10 +38,10 @@ void WorkerThread_hothouse2::openPortConnected()
     const bool connected = m_socket->waitForConnected(kConnectTimeoutMs);
     if (!connected) {
         qDebug() << "温箱通信连接失败" << m_address << m_socket->errorString();
-        log(38, QStringLiteral("温箱通信连接失败"));
+        log(kLabelChamberState, QStringLiteral("温箱通信连接失败"));
     } else {
         qDebug() << "温箱通信连接成功" << m_address;
-        log(38, QStringLiteral("温箱通信连接成功"));
+        log(kLabelChamberState, QStringLiteral("温箱通信连接成功"));
     }
     emit signal_connectIsSuccess(connected);
     m_pollTimer = new QTimer(this);
@@ -179,5 +180,5 @@ void WorkerThread_hothouse2::closePort()
         delete m_socket;
         m_socket = nullptr;
     }
-    log(38, QStringLiteral("关闭温箱线程"));
+    log(kLabelChamberState, QStringLiteral("关闭温箱线程"));
 }

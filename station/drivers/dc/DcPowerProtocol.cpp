@@ -2,6 +2,8 @@
 
 #include "ModbusRtuFrame.h"
 
+#include <cmath>
+
 namespace DcPowerProtocol {
 
 std::array<uint8_t, kPollSize> pollRequest()
@@ -22,8 +24,9 @@ bool parsePollReply(const uint8_t *bytes, size_t count, Measured *measured)
 
 float measuredValue(uint16_t raw, float fullScale)
 {
-    if (!(fullScale > 0.0f))
+    if (!(fullScale > 0.0f) || !std::isfinite(fullScale))
         return 0.0f;
-    return float(raw) * fullScale / 65535.0f;
+    // In double: a full scale near the float range must not overflow.
+    return float(double(raw) * double(fullScale) / 65535.0);
 }
 } // namespace DcPowerProtocol

@@ -26,6 +26,6 @@ struct Measured {
 // shorter reply, another address or function, or a bad CRC is false.
 bool parsePollReply(const uint8_t *bytes, size_t count, Measured *measured);
 
-// raw × full scale / 65535; a full scale that is no number above 0 gives 0.
+// raw × full scale / 65535; a full scale that is no finite number above 0 gives 0.
 float measuredValue(uint16_t raw, float fullScale);
 } // namespace DcPowerProtocol

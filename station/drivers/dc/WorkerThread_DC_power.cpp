@@ -27,6 +27,9 @@ std::atomic<float> dcLastCurrent{0.0f};
 namespace {
 constexpr qint32 kBaud = 9600;
 std::atomic<int> g_pollMs{1000};
+constexpr uint8_t kLabelLink = 37;
+constexpr uint8_t kLabelVoltage = 77;
+constexpr uint8_t kLabelCurrent = 78;
 constexpr uint32_t kAliveReportSecs = 2; // "dcpower_1_1" at most this often
 constexpr uint32_t kSilentSecs = 10;     // then "dcpower_0_0"
 
@@ -158,13 +161,13 @@ void WorkerThread_DC_power::parse_modbus(QByteArray arr)
     const DcFullScale scale = dcSupplyFullScale();
     const float voltage = DcPowerProtocol::measuredValue(m.voltageRaw, scale.measuredVoltage);
     const float current = DcPowerProtocol::measuredValue(m.currentRaw, scale.measuredCurrent);
-    log(77, QString::number(double(voltage), 'f', 4));
-    log(78, QString::number(double(current), 'f', 4));
+    log(kLabelVoltage, QString::number(double(voltage), 'f', 4));
+    log(kLabelCurrent, QString::number(double(current), 'f', 4));
     dcLastVoltage = voltage;
     dcLastCurrent = current;
     const uint32_t now = m_clock->nowSecs();
     if (now - lastAliveSecs > kAliveReportSecs) {
-        log(37, QStringLiteral("dcpower_1_1"));
+        log(kLabelLink, QStringLiteral("dcpower_1_1"));
         lastAliveSecs = now;
     }
 }
@@ -174,7 +177,7 @@ void WorkerThread_DC_power::query_voltage()
     const auto poll = DcPowerProtocol::pollRequest();
     send_modbus_mutex(bytesOf(poll.data(), poll.size()), kOwnTag);
     if (m_clock->nowSecs() - lastAliveSecs > kSilentSecs) {
-        log(37, QStringLiteral("dcpower_0_0"));
+        log(kLabelLink, QStringLiteral("dcpower_0_0"));
         if (m_port)
             qDebug() << "电源串口超时,serialPort->isOpen():" << m_port->isOpen();
         else

@@ -35,7 +35,7 @@ public:
                    const std::function<bool()> &stopped = nullptr);
 
     // How long after a reply's time limit late bytes are still discarded.
-    static constexpr int kSettleMs = 300;
+    static constexpr int kSettleMs = 500;
 
 private:
     QElapsedTimer m_sinceIncomplete; // valid after a reply that did not come whole
