@@ -68,6 +68,7 @@ private slots:
     void stoppedDuringARotation();
     void approachThatNeverEndsGivesUp();
     void chamberCloseEndsTheRun();
+    void refusedDuringTheNormalRun();
 
 private:
     QPushButton *button(const char *name) const { return page->findChild<QPushButton *>(QLatin1String(name)); }
@@ -362,6 +363,27 @@ void TestStationAdvancedWindow::chamberCloseEndsTheRun()
     QVERIFY(!page->advancedRunBusy());
     QVERIFY(tabLog().contains(QStringLiteral("温箱连接已关闭，带温箱转台的自动运行已停止")));
     QVERIFY(button("pushButton_advanced_calib")->isEnabled());
+}
+
+// While the normal chamber run ("温补+复测") drives the chamber, no
+// chamber-and-turntable run starts.
+void TestStationAdvancedWindow::refusedDuringTheNormalRun()
+{
+    connectChamber();
+    dcPowerConnectedFlag = 1; // the supply counts as linked, with 24 V and 5 A to set
+    DcSetpointFrame frame{};
+    buildDcSetpointFrame(24.0f, 5.0f, dcSupplyFullScale(), frame.bytes);
+    dcSetpointFrame.write(frame);
+    BoxAnswerer yes(QMessageBox::Yes);
+    page->findChild<QPushButton *>(QStringLiteral("pushButton_hothouse_cmd_auto_include_dc_control"))->click();
+    QVERIFY2(page->chamberRunActive(), qPrintable(yes.texts.join(QLatin1Char('|'))));
+    yes.texts.clear();
+    button("pushButton_advanced_calib")->click();
+    QCOMPARE(yes.texts, QStringList{QStringLiteral("温箱自动运行中，不能启动带温箱转台的自动运行")});
+    QVERIFY(!page->advancedRunBusy());
+    page->on_pushButton_hothouse_cmd_stop_clicked();
+    QVERIFY(!page->chamberRunActive());
+    dcPowerConnectedFlag = 0;
 }
 
 QTEST_MAIN(TestStationAdvancedWindow)
