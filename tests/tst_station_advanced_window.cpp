@@ -67,6 +67,7 @@ private slots:
     void calibrationAndRetestRun();
     void stoppedDuringARotation();
     void approachThatNeverEndsGivesUp();
+    void rotationThatNeverEndsGivesUp();
     void chamberCloseEndsTheRun();
     void refusedDuringTheNormalRun();
 
@@ -351,6 +352,31 @@ void TestStationAdvancedWindow::approachThatNeverEndsGivesUp()
     QCOMPARE(yes.texts.last(),
              QStringLiteral("温箱在%1s内没有到达95度，带温箱转台的自动运行已停止。温箱设定为25℃。").arg(limit));
     QTRY_COMPARE_WITH_TIMEOUT(setpointsOf(chamber->requests()), (QVector<int>{95, 25}), 10000);
+    QVERIFY(button("pushButton_advanced_calib")->isEnabled());
+}
+
+// A rotation that does not end within twice the level's turntable time plus
+// 10 min: a box, the turntable's script stopped, the chamber at 25 °C.
+void TestStationAdvancedWindow::rotationThatNeverEndsGivesUp()
+{
+    gyroDwellTime = 255; // minutes of script on the turntable's clock
+    labels->clear();
+    chamber->clearRequests();
+    jumpPhase = AdvancedRun::Rotating;
+    jumpMs = 1000 * 1000;
+    BoxAnswerer yes(QMessageBox::Yes);
+    button("pushButton_advanced_calib")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->advancedRunBusy(), 60000);
+    jumpPhase = AdvancedRun::Over;
+    gyroDwellTime = 0;
+    // 21 + 12 + 6 · 256 = 1569 s per level: 2 · 1569 + 600.
+    QCOMPARE(page->advancedRun()->phaseLimitSeconds(), 3738u);
+    QTRY_COMPARE_WITH_TIMEOUT(yes.texts.size(), 2, 10000);
+    QCOMPARE(yes.texts.last(),
+             QStringLiteral("转台恒温旋转在3738s内没有完成，带温箱转台的自动运行已停止。温箱设定为25℃。"));
+    QTRY_VERIFY_WITH_TIMEOUT(stepLines().contains(QStringLiteral("运行已停止：内外框已停车")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(setpointsOf(chamber->requests()), (QVector<int>{95, 80, 25}), 10000);
+    QCOMPARE(stepLines().count(QStringLiteral("陀螺转动完毕")), 0);
     QVERIFY(button("pushButton_advanced_calib")->isEnabled());
 }
 
