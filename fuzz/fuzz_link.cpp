@@ -1,5 +1,5 @@
-// Fuzzes the main link's and a board link's receivers and decoders with what
-// a module or a bottom board could send.
+// Fuzzes the main link's, a board link's and the peer link's receivers and
+// decoders with what a module, a bottom board or a peer station could send.
 // The first input byte picks the mode:
 //   even: the rest is a raw byte stream (sync, lengths and CRCs as they come);
 //   odd:  the rest is a list of (id selector, length, payload) records that are
@@ -12,6 +12,8 @@
 #include "MessageLayouts.h"
 #include "WorkerThread.h"
 #include "WorkerThread_Multi.h"
+#include "WorkerThread_net.h"
+#include "StationSettings.h"
 
 #include <QtGlobal>
 #include <cstdlib>
@@ -21,7 +23,7 @@
 namespace {
 
 const uint16_t kIds[] = {255, 1, 2, 3, 46772, 46773, 46774, 46776, 1911, 47802,
-                         65267, 61155, 31001, 134, 136, 25016, 25017, 30000, 174, 9};
+                         65267, 61155, 31001, 134, 136, 25016, 25017, 30000, 174, 9, 24968};
 
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -51,9 +53,39 @@ void feedBoard(const uint8_t *data, size_t size)
         std::abort();
 }
 
+// The peer link's receiver (1..9999 for any id) and its frame actions, in bulk
+// and one byte at a time: both must hear the same frames and temperatures.
+void feedPeer(const uint8_t *data, size_t size, bool slaveMode)
+{
+    struct Peer {
+        WorkerThread_net link{QString()};
+        uint64_t labels = 0, temps = 0;
+        Peer()
+        {
+            QObject::connect(&link, &WorkerThread_net::signal_log, [this](uint8_t l, const QString &) { labels += l; });
+            QObject::connect(&link, &WorkerThread_net::signal_show_current_temp, [this](float t) {
+                if (!(t >= -100.0f && t <= 200.0f))
+                    std::abort(); // a refused value got through
+                ++temps;
+            });
+        }
+    };
+    static Peer bulk, single;
+    dualComputerMode = slaveMode ? 1 : 0;
+    bulk.link.resetReceiver();
+    single.link.resetReceiver();
+    bulk.labels = single.labels = bulk.temps = single.temps = 0;
+    bulk.link.feedReceiver(data, size);
+    for (size_t i = 0; i < size; ++i)
+        single.link.net_rx(data[i]);
+    if (bulk.labels != single.labels || bulk.temps != single.temps)
+        std::abort();
+}
+
 void feedBoth(WorkerThread &worker, const uint8_t *data, size_t size)
 {
     feedBoard(data, size);
+    feedPeer(data, size, nineImuSelect.load() & 2);
     // The link's own path (decoding included).
     worker.resetReceiver();
     worker.feedReceiver(data, size);

@@ -19,8 +19,11 @@ void FrameReceiver::countBad()
 
 bool FrameReceiver::lengthAllowed()
 {
-    const bool allowed =
-        m_rule == LengthRule::BelowBound ? m_length != 0 && m_length < maxPayloadLength(m_id) : m_length != 0;
+    bool allowed = m_length != 0;
+    if (m_rule == LengthRule::BelowBound)
+        allowed = allowed && m_length < maxPayloadLength(m_id);
+    else if (m_rule == LengthRule::PeerBound)
+        allowed = allowed && m_length <= kPeerMaxLength;
     if (!allowed) {
         if (m_rule == LengthRule::NonZero)
             countBad();

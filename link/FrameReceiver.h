@@ -16,7 +16,9 @@ public:
     enum class LengthRule {
         NonZero,    // main link: only a zero length is rejected (and counted)
         BelowBound, // board links, replay: 0 < length < maxPayloadLength(id), silently
+        PeerBound,  // peer station link: 1..kPeerMaxLength for any id, silently
     };
+    static constexpr uint16_t kPeerMaxLength = 9999;
     static constexpr size_t kBufferSize = 100000;
 
     explicit FrameReceiver(LengthRule rule = LengthRule::NonZero, std::atomic<uint32_t> *badCounter = nullptr);

@@ -7,7 +7,6 @@
 #include "LayoutScaler.h"
 #include "NoticeBatch.h"
 #include "Settings.h"
-#include "StandInLink.h"
 #include "StationSettings.h"
 #include "StationState.h"
 #include "StationWorkerLifecycle.h"
@@ -16,6 +15,8 @@
 #include "WorkerThread_DC_power.h"
 #include "WorkerThread_Multi.h"
 #include "WorkerThread_hothouse.h"
+#include "WorkerThread_Replay.h"
+#include "WorkerThread_net.h"
 #include "WorkerThread_turn_table.h"
 #include "multi_calib_cmd.h"
 
@@ -64,6 +65,7 @@ MultiCalib::MultiCalib(QWidget *parent)
     init_calib_multi_plot();
     init_dc_power_Widget();
     init_hot_house_Widget();
+    setUpAdvancedRun();
 
     init_auto_resize();
 
@@ -99,6 +101,7 @@ MultiCalib::MultiCalib(QWidget *parent)
     setUpTurntableSide();
     setUpPageSet();
     setUpWorkOrderDialog();
+    setUpReplay();
 }
 
 MultiCalib::~MultiCalib()
@@ -145,6 +148,7 @@ void MultiCalib::tearDownAll()
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_turn_table,
                                                 worker_turn_table);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_net, worker_net);
+    threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_replay, worker_replay);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_hothouse,
                                                 worker_hothouse);
     threads << StationWorkerLifecycle::tearDown(this, &MultiCalib::deleteObjAndNewNext_Worker_dc_power,

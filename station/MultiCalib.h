@@ -5,8 +5,9 @@
 // (BoardJudgement, TotalsSummary), the port checks (StationPorts), the shield
 // file (ShieldStateFile), the DC log (DcPowerLog), the settings
 // (StationSettings), the chamber run and its plan (ChamberRun,
-// ChamberTimePlan), the heat-box log (HeatBoxLog) and the MES bodies and post
-// (MesBodies, MesClient) are plain pieces; its slots sit in files by concern:
+// ChamberTimePlan), the heat-box log (HeatBoxLog), the MES bodies and post
+// (MesBodies, MesClient) and the chamber-and-turntable run (AdvancedRun) are
+// plain pieces; its slots sit in files by concern:
 //   MultiCalib.cpp          construction, scaling
 //   MultiCalib_links.cpp    port choices, connect and disconnect, toggles, shield file
 //   MultiCalib_results.cpp  board tables, totals, status summary, record label
@@ -18,7 +19,10 @@
 //                           scaler, replay button styles, log upload start
 //   MultiCalib_chamber.cpp  chamber tabs and readings, heat-box log, normal chamber run
 //   MultiCalib_mes.cpp      work-order dialog, MES bodies and post
+//   MultiCalib_replay.cpp   replay of a recorded board stream into board 1's row
+//   MultiCalib_advanced.cpp the chamber-and-turntable run of "带转台温箱-自动"
 #pragma once
+#include "AdvancedRun.h"
 #include "BoardJudgement.h"
 #include "ChamberRun.h"
 #include "DcConfirmSet.h"
@@ -51,12 +55,14 @@ class FormWorkOrderDetails;
 class LayoutScaler;
 class NoticeBatch;
 class Settings;
-class StandInLink;
+class QPushButton;
 class TableView;
 class WorkerThread_DC_power;
 class WorkerThread_Multi;
 class WorkerThread_ftp;
 class WorkerThread_hothouse;
+class WorkerThread_net;
+class WorkerThread_Replay;
 class WorkerThread_turn_table;
 class multi_calib_cmd;
 
@@ -65,6 +71,16 @@ struct ChamberRunTimings {
     int tickMs = 1000;           // one run second
     int powerOffDelayMs = 60000; // from the start to supply code 102
     int silenceLimitMs = 30000;  // a chamber silent this long ends the run
+};
+
+// The chamber-and-turntable run's clock: a test runs hours of it in seconds.
+struct AdvancedRunTimings {
+    int tickMs = 1000;  // one run second
+    int pauseMs = 500;  // the start's pauses (turntable axes, chamber, set-point)
+    int broadcastGapMs = 100; // between the two start broadcasts
+    // Monotonic milliseconds the soaks, waits and limits are measured on;
+    // empty: the page's own monotonic clock.
+    std::function<int64_t()> clockMs;
 };
 
 class MultiCalib : public QWidget
@@ -107,6 +123,14 @@ public:
     bool isSummaryShown() const { return m_summaryShown; }
     int totalsQuantityIndex() const { return totalsQuantity; }
     QString dcLogFileName() const { return m_dcLog.fileName(); }
+    WorkerThread_Replay *replayWorker() const { return worker_replay; }
+    bool isReplayPaused() const { return replayPaused; }
+    // Chamber-and-turntable run (MultiCalib_advanced.cpp)
+    void setAdvancedRunTimings(const AdvancedRunTimings &timings);
+    // From a start until the run ended, was stopped or gave up.
+    bool advancedRunBusy() const;
+    const AdvancedRun *advancedRun() const { return m_advancedRun.get(); }
+    uint32_t advancedEstimate() const { return m_advancedEstimate; }
     // Folder under which the station writes "./log/…" (the working folder).
     void setLogFolder(const QString &folder) { m_logFolder = folder; }
     // The totals table's summary layout: shown once a run end set the expected
@@ -162,9 +186,9 @@ signals:
     void hothouse_read_target_temp();
     // The supply's set-point request; tag 0 (the page's) leaves the worker's busy flag clear.
     void signal_send_modbus_mutex(QByteArray frame, int tag);
-    // The replay's and the log upload's workers: deleteObjAndNewNext_Worker_ftp
-    // ends the upload's worker (init_ftp, teardown); signalTranspondLog feeds
-    // the log window.
+    // The replay's workers (wired in MultiCalib_replay.cpp) and the log
+    // upload's: deleteObjAndNewNext_Worker_ftp ends the upload's worker
+    // (init_ftp, teardown); signalTranspondLog feeds the log window.
     void deleteObjAndNewNext_Worker_replay();
     void deleteObjAndNewNext_Worker_heatbox();
     void deleteObjAndNewNext_Worker_ftp();
@@ -215,6 +239,19 @@ public slots:
     // Plots
     void init_calib_multi_plot();
 
+    // Replay (MultiCalib_replay.cpp)
+    void on_clicked_pushButton_log_replay();
+    void on_clicked_pushButton_log_replay_setting_all();
+    void on_clicked_pushButton_log_replay_setting_fast();
+    void on_clicked_pushButton_log_replay_setting_middle();
+    void on_clicked_pushButton_log_replay_setting_slow();
+    void on_clicked_pushButton_log_replay_setting_pause();
+    void on_clicked_pushButton_log_replay_setting_continue();
+    void onHorizontalSliderValueChanged(int value);
+    void onHorizontalSliderReleased();
+    void onSignalReadStop(bool isPause);
+    void setBtnStyleSheet(int index);
+
     // Turntable, command page and run ends (MultiCalib_turntable.cpp)
     void rev_signal_send_zhuantai_status(int32_t innerPos, int32_t innerRate, uint16_t innerStatus, int32_t outerPos,
                                          int32_t outerRate, uint16_t outerStatus);
@@ -245,6 +282,20 @@ public slots:
     void show_heat_value(float x);
     void show_set_heat_value(float v);
     void show_slope_value(float x);
+
+    // The chamber-and-turntable run (MultiCalib_advanced.cpp)
+    void on_pushButton_advanced_calib();
+    void on_pushButton_advanced_calib_retest();
+    void on_pushButton_advanced_retest();
+    void on_pushButton_advanced_retest_started_from_thread();
+    void on_pushButton_advanced_stop_clicked();
+    void start_heat_box_thread();
+    void heat_box_constant_heat_rotate();
+    void _ackTimeout_hothouse_ctrl_advanced();
+    void calc_total_advanced_calib_retest_run_time_fun(AdvancedCalibType type);
+    uint32_t calc_turntable_calib_time();
+    uint32_t calc_turntable_retest_time();
+    int32_t get_keep_heat_time();
 
     // Work orders and MES reports (MultiCalib_mes.cpp)
     bool addWorkOrderDetailsDalig();
@@ -280,7 +331,6 @@ public slots:
     void on_pushButton_ShowLog_clicked();
     void onSignalSendMsg(QString msg);
     void init_auto_resize();
-    void setBtnStyleSheet(int index);
     void init_ftp();
     bool check_mother_board_sn_unique();
 
@@ -295,17 +345,21 @@ private:
     QStringList instrumentChoiceTexts() const;
     bool instrumentConflict(int which);
     void wireBoardWorker(WorkerThread_Multi *w);
-    StandInLink *makeStandIn(int which, const QString &portName, uint32_t baud);
-    void wireStandIn(int which, StandInLink *w);
     void wireHothouseWorker(WorkerThread_hothouse *w);
     void wireDcPowerWorker(WorkerThread_DC_power *w);
+    void wireNetWorker(WorkerThread_net *w);
     void boardLinkLost(int board, const QString &line);
     bool tornDownInTime(bool ended, const QString &link);
     void showDcModelLabel();
     void showDcReading(uint8_t label, const QString &text); // labels 77 and 78
     void openNewDcLog();
     void tearDownAll();
+    // Replay
+    void setUpReplay();
+    void wireReplayWorker(WorkerThread_Replay *w);
+    bool replayRefusedForMainLink();
     // Results
+    bool linkUp(int board) const;
     std::array<SummaryBoard, 16> summaryBoards() const;
     void showAliveTotal(const std::array<SummaryBoard, 16> &boards);
     void paintBoardRows(int board, const BoardTableRows &rows);
@@ -336,6 +390,22 @@ private:
     void endNormalRun();
     void chamberRunEnd();
     void chamberRunFailed(const QString &why);
+    // Chamber-and-turntable run
+    enum class AdvancedEnd { Finished, Stopped, Failed };
+    void setUpAdvancedRun();
+    bool advancedStartRefused();
+    void beginAdvancedRun(AdvancedCalibType type);
+    // The run begun as `generation` still goes on (a wait with events may have stopped it).
+    bool advancedStillOn(uint32_t generation) const;
+    void greyOut(QPushButton *button);
+    void broadcastAdvancedStart();
+    void startAdvancedChamber();
+    void onTurntableRotated();
+    void performAdvancedActions(const QVector<AdvancedRun::Action> &actions);
+    void startRetestHalf();
+    void endAdvancedRun(AdvancedEnd how, const QString &why);
+    void stopAdvancedRunForChamberClose();
+    int64_t advancedClockMs() const;
     // MES
     void setUpWorkOrderDialog();
     MesBoards mesBoards() const;
@@ -350,7 +420,7 @@ private:
 
     std::array<WorkerThread_Multi *, kBoardLinks> worker_multi{};
     WorkerThread_turn_table *worker_turn_table = nullptr;
-    StandInLink *worker_net = nullptr;
+    WorkerThread_net *worker_net = nullptr;
     WorkerThread_hothouse *worker_hothouse = nullptr;
     WorkerThread_DC_power *worker_dc_power = nullptr;
     QList<QComboBox *> boardPortCombos;
@@ -366,6 +436,16 @@ private:
     QString m_logFolder;
     DcPowerLog m_dcLog;
     std::unique_ptr<NoticeBatch> m_boardNotices; // the board links' failures, gathered
+    bool peerLinkHeard = false; // the peer station's heartbeat came (cleared when the chamber link closes)
+
+    // Replay
+    WorkerThread_Replay *worker_replay = nullptr;
+    bool replayPaused = false;
+    // Board 1 counts as linked while a replay feeds its row (the main link's
+    // flag stays the main link's).
+    bool replayBoardLinked = false;
+    QList<QPushButton *> replaySpeedButtons;
+    QString replayButtonStyle;
 
     // Turntable side
     std::unique_ptr<multi_calib_cmd> m_cmdPage;
@@ -373,8 +453,6 @@ private:
     QList<uint8_t> m_runningCodes;  // codes sent that end with label 62, oldest first
     uint32_t turntableReports = 0;  // turntable statuses received
     bool turntableEnableWarningOpen = false;
-    // Set by the peer link's first heartbeat, cleared when the chamber link closes.
-    bool peerLinkHeard = false;
 
     // Chamber run
     QTimer *normalRunTimer = nullptr;
@@ -387,6 +465,18 @@ private:
     int m_dcOutput = -1;         // the supply's output after the codes sent: -1 unknown, 0 off, 1 on
     HeatBoxLog heatBoxLogFile;
     bool heatBoxLogOpen = false;
+
+    // Chamber-and-turntable run
+    QTimer *advancedRunTimer = nullptr;
+    bool advancedRunTimerRunning = false;
+    std::unique_ptr<AdvancedRun> m_advancedRun;
+    AdvancedRunTimings m_advancedTimings;
+    QElapsedTimer m_advancedClock;
+    QString m_advancedButtonStyle; // the start buttons' own style, given back when they are enabled again
+    uint32_t m_turntableCalibTime = 0;
+    uint32_t m_turntableRetestTime = 0;
+    uint32_t m_advancedEstimate = 0;
+    uint32_t m_advancedGeneration = 0; // counts the runs begun
 
     // Work order and MES
     FormWorkOrderDetails *m_workOrderDialog = nullptr;

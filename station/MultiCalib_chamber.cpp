@@ -265,6 +265,10 @@ void MultiCalib::on_pushButton_hothouse_cmd_auto_include_dc_control_clicked()
         showWarningOk(QStringLiteral("温箱自动运行中，不能再次启动；请先关闭温箱停止当前运行"));
         return;
     }
+    if (advancedRunBusy()) {
+        showWarningOk(QStringLiteral("带温箱转台的自动运行中，不能启动温补+复测"));
+        return;
+    }
     ChamberRunParams params;
     int slope = 1;
     if (!readChamberRunForm(params, slope))

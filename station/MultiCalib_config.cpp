@@ -28,11 +28,6 @@
 namespace {
 constexpr int kFtpIntervalMs = 24 * 60 * 60 * 1000;
 
-const char kReplayButtonStyle[] =
-    "QPushButton{color:rgb(0, 85, 255);border-color:rgb(122, 122, 122);border-width: 1px;border-style: solid;"
-    "border-radius:5px;background-color:transparent;}QPushButton:hover{color:rgb(0, 170, 0);}"
-    "QPushButton:pressed{background-color:rgba(0, 170, 255,30);}";
-
 void notice(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
@@ -436,17 +431,6 @@ void MultiCalib::init_auto_resize()
     scaler->record();
     scaler->rescale();
     m_scaler = std::move(scaler);
-}
-
-void MultiCalib::setBtnStyleSheet(int index)
-{
-    const QList<QPushButton *> buttons = {ui->pushButton_log_replay_setting_all, ui->pushButton_log_replay_setting_fast,
-                                          ui->pushButton_log_replay_setting_middle,
-                                          ui->pushButton_log_replay_setting_slow,
-                                          ui->pushButton_log_replay_setting_pause};
-    for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setStyleSheet(i == index ? QStringLiteral("QPushButton{background-color:red;}")
-                                             : QString::fromLatin1(kReplayButtonStyle));
 }
 
 bool MultiCalib::check_mother_board_sn_unique()

@@ -22,8 +22,8 @@ void MultiCalib::rev_log_from_worker(uint8_t label, QString str)
     emit signal_log_from_multi_calib(label, str);
     switch (label) {
     case kIdentityLabel: {
-        // "<who>_<version>_<serial number>"; who is "net" (the peer link) or
-        // a board number.
+        // "<who>_<version>_<serial number>"; who is "net" (the peer link's
+        // heartbeat) or a board number.
         const QStringList parts = str.split(QLatin1Char('_'));
         if (parts.size() < 3)
             return;

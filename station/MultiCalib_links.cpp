@@ -9,9 +9,10 @@
 #include "PortChoices.h"
 #include "ShieldStateFile.h"
 #include "StationBoxes.h"
-#include "StandInLink.h"
+#include "ChamberCurrentTemp.h"
 #include "WorkerThread_DC_power.h"
 #include "WorkerThread_hothouse.h"
+#include "WorkerThread_net.h"
 #include "WorkerThread_turn_table.h"
 #include "StationPorts.h"
 #include "StationSettings.h"
@@ -30,9 +31,6 @@
 #include <QThread>
 
 namespace {
-// Rate of the peer-link stand-in until its own worker comes.
-constexpr uint32_t kStandInBaud = 115200;
-
 enum Instrument { TurnTable = 0, Net = 1, Hothouse = 2, DcPower = 3 };
 
 QString boardKey(int n)
@@ -268,21 +266,6 @@ bool MultiCalib::instrumentConflict(int which)
     return true;
 }
 
-StandInLink *MultiCalib::makeStandIn(int which, const QString &portName, uint32_t baud)
-{
-    return createStandInLink(portName, baud, [this, which](StandInLink *w) { wireStandIn(which, w); });
-}
-
-void MultiCalib::wireStandIn(int which, StandInLink *w)
-{
-    const auto unique = Qt::UniqueConnection;
-    connect(w, &StandInLink::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
-    if (which == Net) {
-        connect(w, &StandInLink::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_net, unique);
-        connect(this, &MultiCalib::signal_closePort_Worker_net, w, &StandInLink::closePort, unique);
-    }
-}
-
 void MultiCalib::wireHothouseWorker(WorkerThread_hothouse *w)
 {
     const auto unique = Qt::UniqueConnection;
@@ -354,12 +337,24 @@ void MultiCalib::on_clicked_pushButton_connect_calib_multi_net()
                         QStringLiteral("网络")))
         return;
     qDebug() << "WorkerThread_net-------------> main " << QThread::currentThreadId();
-    worker_net = makeStandIn(Net, PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()), kStandInBaud);
+    worker_net = createNetWorker(PortChoices::portNameOf(ui->comboBox_calib_multi_serial_net->currentText()),
+                                 [] { return chamberCurrentTemp.load(); },
+                                 [this](WorkerThread_net *w) { wireNetWorker(w); });
+}
+
+void MultiCalib::wireNetWorker(WorkerThread_net *w)
+{
+    const auto unique = Qt::UniqueConnection;
+    connect(w, &WorkerThread_net::signal_connectIsSuccess, this, &MultiCalib::connectIsOk_Worker_net, unique);
+    connect(w, &WorkerThread_net::signal_log, this, &MultiCalib::rev_log_from_worker, unique);
+    connect(w, &WorkerThread_net::signal_show_current_temp, this, &MultiCalib::show_heat_value, unique);
+    connect(this, &MultiCalib::signal_closePort_Worker_net, w, &WorkerThread_net::closePort, unique);
 }
 
 void MultiCalib::on_clicked_pushButton_connect_calib_hot_house_ctrl()
 {
     if (hothouseConnectedFlag.load()) {
+        stopAdvancedRunForChamberClose(); // its 25 °C still reaches the chamber before the close
         if (worker_hothouse)
             emit signal_closePort_hothouse();
         // The run's tick stops with the link; the peer is heard anew.

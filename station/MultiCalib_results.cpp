@@ -34,11 +34,13 @@ QBrush brushOf(CellMark mark)
     }
 }
 
-bool linkUp(int board)
-{
-    return portConnectedFlag[size_t(board)].load() == 1;
-}
 } // namespace
+
+bool MultiCalib::linkUp(int board) const
+{
+    // Board 1 also while a replay feeds its row.
+    return portConnectedFlag[size_t(board)].load() == 1 || (board == 0 && replayBoardLinked);
+}
 
 void MultiCalib::setCell(QTableWidget *table, int row, int column, const QString &text, CellMark mark)
 {

@@ -81,7 +81,7 @@ class TestFtp : public QObject
             });
         });
         QPointer<QThread> thread = w->thread();
-        QTest::qWaitFor([&] { return run->finished; }, waitMs);
+        (void)QTest::qWaitFor([&] { return run->finished; }, waitMs);
         thread->requestInterruption();
         emit w->deleteObjAndNewNext();
         if (thread)
@@ -297,7 +297,7 @@ private slots:
         QStringList made = server.madeFolders();
         made.sort();
         QStringList expectedMade = {"log", "log/" + kStationId};
-        for (const QString &kind : {"log_TurnTable/2026_0101", "log_dc_power/2026_0102", "log_heatbox/2026_0102",
+        for (const char *kind : {"log_TurnTable/2026_0101", "log_dc_power/2026_0102", "log_heatbox/2026_0102",
                                     "upload/2026_0101", "x.txt/2026_0101"}) {
             expectedMade << remote + QString(kind).section('/', 0, 0) << remote + kind;
         }

@@ -10,7 +10,6 @@
 #include "ShieldStateFile.h"
 #include "SimBoard.h"
 #include "SimPty.h"
-#include "StandInLink.h"
 #include "StationPorts.h"
 #include "StationSettings.h"
 #include "StationState.h"
@@ -98,7 +97,7 @@ private slots:
     void boardRecordingFailureIsShown();
     void instrumentToggles_data();
     void instrumentToggles();
-    void dcStandInAndItsLog();
+    void dcLinkAndItsLog();
     void dcLogThatCannotOpen();
     void dcLogLinesFlushedAndReplaced();
     void shieldFileRoundTrip();
@@ -592,7 +591,7 @@ void TestStationPage::instrumentToggles()
     QVERIFY(boxes.texts.isEmpty());
 }
 
-void TestStationPage::dcStandInAndItsLog()
+void TestStationPage::dcLinkAndItsLog()
 {
     QTemporaryDir logs;
     appSettings()->setValue(QLatin1String(StationSettingsKeys::DcType), 2);

@@ -24,6 +24,11 @@ constexpr BoardFieldRule::Range kFullStatusOnly[] = {
     {74, 2},  // freq, user_flag
     {76, 4},  // user_fcode
 };
+constexpr BoardFieldRule::Range kFullStatusOnlyReplay[] = {
+    {32, 4}, // calib_status
+    {40, 4}, // calib_flag_h
+    {64, 6}, // roll, pitch, yaw
+};
 
 bool isFull(uint16_t id)
 {
@@ -46,8 +51,12 @@ const BoardFieldRule::Range *BoardFieldRule::everyStatusMessage(size_t &count)
     return kEveryStatusMessage;
 }
 
-const BoardFieldRule::Range *BoardFieldRule::fullStatusOnly(size_t &count)
+const BoardFieldRule::Range *BoardFieldRule::fullStatusOnly(size_t &count, Variant variant)
 {
+    if (variant == Variant::Replay) {
+        count = sizeof kFullStatusOnlyReplay / sizeof kFullStatusOnlyReplay[0];
+        return kFullStatusOnlyReplay;
+    }
     count = sizeof kFullStatusOnly / sizeof kFullStatusOnly[0];
     return kFullStatusOnly;
 }
@@ -58,7 +67,7 @@ bool BoardFieldRule::handles(uint16_t id)
     return id == MsgId::BoardImu1911 || boardMessageLayout(id, layout);
 }
 
-bool BoardFieldRule::writes(uint16_t id, int position)
+bool BoardFieldRule::writes(uint16_t id, int position, Variant variant)
 {
     if (position < 0 || position >= int(sizeof(ImuStatusRecord)))
         return false;
@@ -69,11 +78,13 @@ bool BoardFieldRule::writes(uint16_t id, int position)
         return false;
     if (inRanges(kEveryStatusMessage, sizeof kEveryStatusMessage / sizeof kEveryStatusMessage[0], position))
         return true;
-    return isFull(id) && inRanges(kFullStatusOnly, sizeof kFullStatusOnly / sizeof kFullStatusOnly[0], position);
+    size_t n = 0;
+    const Range *full = fullStatusOnly(n, variant);
+    return isFull(id) && inRanges(full, n, position);
 }
 
 BoardFieldRule::Result BoardFieldRule::apply(uint16_t id, const uint8_t *payload, size_t length,
-                                             ImuStatusTable::Board &row)
+                                             ImuStatusTable::Board &row, Variant variant)
 {
     const size_t need = requiredPayloadLength(id);
     if (id == MsgId::BoardImu1911) {
@@ -85,7 +96,8 @@ BoardFieldRule::Result BoardFieldRule::apply(uint16_t id, const uint8_t *payload
     BoardMessageLayout layout;
     if (!boardMessageLayout(id, layout) || length < need)
         return Result::Ignored;
-    const bool full = isFull(id);
+    size_t fullCount = 0;
+    const Range *fullRanges = isFull(id) ? fullStatusOnly(fullCount, variant) : nullptr;
     constexpr size_t kHeader = 8;
     constexpr size_t kHead = 32;                            // image bytes 0..31 open the record
     const size_t tailAt = layout.recordLength - sizeof(ImuStatusRecord); // image byte p >= 32 at tailAt + p
@@ -98,9 +110,8 @@ BoardFieldRule::Result BoardFieldRule::apply(uint16_t id, const uint8_t *payload
         };
         for (const Range &r : kEveryStatusMessage)
             copy(r);
-        if (full)
-            for (const Range &r : kFullStatusOnly)
-                copy(r);
+        for (size_t i = 0; i < fullCount; ++i)
+            copy(fullRanges[i]);
     }
     for (int k = 0; k < ImuStatusTable::kImus; ++k)
         row.counters[k] = readLe<uint16_t>(payload + layout.countersOffset + 2 * size_t(k));

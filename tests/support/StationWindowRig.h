@@ -14,14 +14,19 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
-// Builds and shows the window; the station page, or null.
-inline MultiCalib *openStationWindow(std::unique_ptr<MainWindow> &window, const QStringList &extraPorts)
+// Builds and shows the window; the station page, or null. `settings`, when
+// given, adds the installation's own settings first (turntable type, addresses).
+inline MultiCalib *openStationWindow(std::unique_ptr<MainWindow> &window, const QStringList &extraPorts,
+                                     const std::function<void(QSettings *)> &settings = nullptr)
 {
     appSettings()->clear();
     appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), extraPorts);
     appSettings()->setValue(QStringLiteral("serial_port/baudrate"), 5);
+    if (settings)
+        settings(appSettings());
     appSettings()->sync();
     QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Config/selectStateConfig.ini"));
     window.reset(new MainWindow);
