@@ -137,6 +137,9 @@ void WorkerThread_turn_table::onPortError(QSerialPort *port, int error)
     // buffer, fails with "try again" on a port that is still there.
     if (!serialPortGone(port)) {
         port->clearError();
+        // Qt stops the read notice on a resource error; setting the buffer
+        // size starts it again, so the statuses keep coming between scripts.
+        port->setReadBufferSize(port->readBufferSize());
         return;
     }
     portLost = true;
