@@ -171,11 +171,7 @@ void WorkerThread_Multi::data_extraction()
     const uint8_t *p = m_rx.payload();
     const size_t n = m_rx.length();
     if (id == MsgId::Identity) {
-        DeviceVersionInfo v;
-        if (!readIdentity(p, n, v))
-            return; // short: no stale serial number in the label
-        log(LogLabel::IdentityLine, identityLogLine(boardNumber(), v));
-        emitVersionValue(this, v);
+        reportIdentity(this, boardNumber(), p, n);
         return;
     }
     // A frame short of its message's full payload is not decoded: the bytes it

@@ -174,11 +174,7 @@ void WorkerThread_Replay::data_extraction()
     const uint8_t *p = m_rx.payload();
     const size_t n = m_rx.length();
     if (id == MsgId::Identity) {
-        DeviceVersionInfo v;
-        if (!readIdentity(p, n, v))
-            return;
-        log(LogLabel::IdentityLine, identityLogLine(1, v));
-        emitVersionValue(this, v);
+        reportIdentity(this, 1, p, n);
         return;
     }
     if (!BoardFieldRule::handles(id))
