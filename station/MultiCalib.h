@@ -403,9 +403,9 @@ private:
     void greyOut(QPushButton *button);
     void broadcastAdvancedStart();
     void startAdvancedChamber();
-    // The turntable part, the chamber log and the chamber on; false when the run
-    // stopped on the way.
-    bool startAdvancedParts(uint32_t generation);
+    // The turntable part, a new chamber log (when asked) and the chamber on;
+    // false when the run stopped on the way.
+    bool startAdvancedParts(uint32_t generation, bool newChamberLog = true);
     void onTurntableRotated();
     void performAdvancedActions(const QVector<AdvancedRun::Action> &actions);
     void startRetestHalf();

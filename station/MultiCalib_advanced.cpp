@@ -140,12 +140,13 @@ bool MultiCalib::advancedStartConfirmed(const QString &question, const QString &
     return true;
 }
 
-bool MultiCalib::startAdvancedParts(uint32_t generation)
+bool MultiCalib::startAdvancedParts(uint32_t generation, bool newChamberLog)
 {
     start_heat_box_thread();
     if (!advancedStillOn(generation))
         return false;
-    create_hot_house_logfile();
+    if (newChamberLog)
+        create_hot_house_logfile();
     startAdvancedChamber();
     return true;
 }
@@ -210,10 +211,7 @@ void MultiCalib::on_pushButton_advanced_retest_started_from_thread()
     greyOut(ui->pushButton_advanced_calib);
     greyOut(ui->pushButton_advanced_retest);
     emit Send_CMD_LONG_SIGNAL_times(StationCmd::AdvancedRetest, 0.0f, 0.0f, 0, 0, 0, 0);
-    start_heat_box_thread();
-    if (!advancedStillOn(generation))
-        return;
-    startAdvancedChamber();
+    startAdvancedParts(generation, false);
 }
 
 // The turntable reset and enabled, then the chamber part, then the tick.
