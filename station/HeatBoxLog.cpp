@@ -2,7 +2,6 @@
 
 #include "StationFiles.h"
 
-#include <QDebug>
 #include <QStringList>
 
 QString HeatBoxLog::folderFor(const QString &baseFolder, const QDateTime &now)
