@@ -3,6 +3,7 @@
 #include "Crc.h"
 #include "FrameCodec.h"
 #include "Helpers.h"
+#include "IdentityReport.h"
 #include "LinkSerialPort.h"
 #include "LinkState.h"
 #include "LogLabel.h"
@@ -720,11 +721,7 @@ void WorkerThread::decodeIdentity(const uint8_t *p, size_t n)
 {
     DeviceVersionInfo v;
     readIdentity(p, n, v);
-    log(LogLabel::IdentityLine, QStringLiteral("1_%1_%2%3%4")
-                                    .arg(v.softwareVersion)
-                                    .arg(v.snWord0)
-                                    .arg(v.snWord1)
-                                    .arg(v.snWord2));
+    log(LogLabel::IdentityLine, identityLogLine(1, v));
     if (v.snWord0 != m_lastSlaveSn[0] && v.snWord1 != m_lastSlaveSn[1] && v.snWord2 != m_lastSlaveSn[2]
         && v.masterSlave == 0) {
         m_lastSlaveSn[0] = v.snWord0;
@@ -733,8 +730,7 @@ void WorkerThread::decodeIdentity(const uint8_t *p, size_t n)
         log(LogLabel::SlaveInfo,
             QStringLiteral("获取到从机SN：%1%2%3").arg(v.snWord0).arg(v.snWord1).arg(v.snWord2));
     }
-    emit signal_sendVersionValue(v.softwareVersion, v.hardwareVersion, v.snWord0, v.snWord1, v.snWord2,
-                                 v.boardVersionWord, v.model, v.configFaultCode, v.calibFaultCode, v.masterSlave);
+    emitVersionValue(this, v);
     autoBaudActive = 0;
 }
 

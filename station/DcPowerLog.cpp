@@ -11,20 +11,8 @@ bool DcPowerLog::open(const QString &baseFolder, const QDateTime &now)
     const QString folder = baseFolder + QStringLiteral("/log/log_dc_power/") + now.toString(QStringLiteral("yyyy_MMdd"));
     if (!QFileInfo(folder).isDir())
         qDebug() << "创建新目录";
-    if (!ensureFolder(folder))
-        return false;
-    auto file = std::make_unique<QFile>(folder + QStringLiteral("/T") +
-                                        now.toString(QStringLiteral("yyyy_MMdd_HHmm_ss")) + QStringLiteral(".txt"));
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Append)) {
-        qDebug() << "Open file failed.";
-        return false;
-    }
-    m_file = std::move(file);
-    if (!writeText(QStringLiteral("t,voltage,current,voltage_set,current_set\n"))) {
-        close();
-        return false;
-    }
-    return true;
+    m_file = openDatedLog(folder, now, QStringLiteral("t,voltage,current,voltage_set,current_set\n"));
+    return m_file != nullptr;
 }
 
 void DcPowerLog::close()

@@ -2,7 +2,6 @@
 
 #include "StationFiles.h"
 
-#include <QDebug>
 #include <QStringList>
 
 QString HeatBoxLog::folderFor(const QString &baseFolder, const QDateTime &now)
@@ -13,23 +12,8 @@ QString HeatBoxLog::folderFor(const QString &baseFolder, const QDateTime &now)
 bool HeatBoxLog::open(const QString &baseFolder, const QDateTime &now)
 {
     close();
-    const QString folder = folderFor(baseFolder, now);
-    if (!ensureFolder(folder)) {
-        qDebug() << "Open file failed.";
-        return false;
-    }
-    auto file = std::make_unique<QFile>(folder + QStringLiteral("/T") +
-                                        now.toString(QStringLiteral("yyyy_MMdd_HHmm_ss")) + QStringLiteral(".txt"));
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Append)) {
-        qDebug() << "Open file failed.";
-        return false;
-    }
-    m_file = std::move(file);
-    if (!writeText(header())) {
-        close();
-        return false;
-    }
-    return true;
+    m_file = openDatedLog(folderFor(baseFolder, now), now, header());
+    return m_file != nullptr;
 }
 
 void HeatBoxLog::close()

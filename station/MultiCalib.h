@@ -394,12 +394,18 @@ private:
     enum class AdvancedEnd { Finished, Stopped, Failed };
     void setUpAdvancedRun();
     bool advancedStartRefused();
+    // The start buttons' common opening: not refused, the operator's yes, and
+    // (where the run calibrates) a recording under way.
+    bool advancedStartConfirmed(const QString &question, const QString &logStem, bool needsRecording);
     void beginAdvancedRun(AdvancedCalibType type);
     // The run begun as `generation` still goes on (a wait with events may have stopped it).
     bool advancedStillOn(uint32_t generation) const;
     void greyOut(QPushButton *button);
     void broadcastAdvancedStart();
     void startAdvancedChamber();
+    // The turntable part, a new chamber log (when asked) and the chamber on;
+    // false when the run stopped on the way.
+    bool startAdvancedParts(uint32_t generation, bool newChamberLog = true);
     void onTurntableRotated();
     void performAdvancedActions(const QVector<AdvancedRun::Action> &actions);
     void startRetestHalf();

@@ -125,19 +125,37 @@ void MultiCalib::startAdvancedChamber()
         on_pushButton_hothouse_cmd_start_clicked();
 }
 
-void MultiCalib::on_pushButton_advanced_calib()
+bool MultiCalib::advancedStartConfirmed(const QString &question, const QString &logStem, bool needsRecording)
 {
     if (advancedStartRefused())
-        return;
-    const bool go = askWarningYesNo(QStringLiteral("是否开始带温箱转台的自动标定？"));
-    qDebug().noquote() << (go ? QStringLiteral("是否开始带温箱转台的自动标定？？确认")
-                              : QStringLiteral("是否开始带温箱转台的自动标定？？返回"));
+        return false;
+    const bool go = askWarningYesNo(question);
+    qDebug().noquote() << logStem + (go ? QStringLiteral("？确认") : QStringLiteral("？返回"));
     if (!go)
-        return;
-    if (!recordingActive.load()) {
+        return false;
+    if (needsRecording && !recordingActive.load()) {
         showWarningOk(QStringLiteral("请先保存数据"));
-        return;
+        return false;
     }
+    return true;
+}
+
+bool MultiCalib::startAdvancedParts(uint32_t generation, bool newChamberLog)
+{
+    start_heat_box_thread();
+    if (!advancedStillOn(generation))
+        return false;
+    if (newChamberLog)
+        create_hot_house_logfile();
+    startAdvancedChamber();
+    return true;
+}
+
+void MultiCalib::on_pushButton_advanced_calib()
+{
+    if (!advancedStartConfirmed(QStringLiteral("是否开始带温箱转台的自动标定？"),
+                                QStringLiteral("是否开始带温箱转台的自动标定？"), true))
+        return;
     beginAdvancedRun(AdvancedCalibType::Calib);
     const uint32_t generation = m_advancedGeneration;
     greyOut(ui->pushButton_advanced_calib);
@@ -145,27 +163,15 @@ void MultiCalib::on_pushButton_advanced_calib()
     broadcastAdvancedStart();
     if (!advancedStillOn(generation))
         return;
-    start_heat_box_thread();
-    if (!advancedStillOn(generation))
-        return;
-    create_hot_house_logfile();
-    startAdvancedChamber();
-    calc_total_advanced_calib_retest_run_time_fun(AdvancedCalibType::Calib);
+    if (startAdvancedParts(generation))
+        calc_total_advanced_calib_retest_run_time_fun(AdvancedCalibType::Calib);
 }
 
 void MultiCalib::on_pushButton_advanced_calib_retest()
 {
-    if (advancedStartRefused())
+    if (!advancedStartConfirmed(QStringLiteral("是否开始带温箱转台的自动标定+复测？"),
+                                QStringLiteral("是否开始带温箱转台的自动标定？"), true))
         return;
-    const bool go = askWarningYesNo(QStringLiteral("是否开始带温箱转台的自动标定+复测？"));
-    qDebug().noquote() << (go ? QStringLiteral("是否开始带温箱转台的自动标定？？确认")
-                              : QStringLiteral("是否开始带温箱转台的自动标定？？返回"));
-    if (!go)
-        return;
-    if (!recordingActive.load()) {
-        showWarningOk(QStringLiteral("请先保存数据"));
-        return;
-    }
     beginAdvancedRun(AdvancedCalibType::CalibRetest);
     const uint32_t generation = m_advancedGeneration;
     delayMs(m_advancedTimings.pauseMs);
@@ -178,31 +184,20 @@ void MultiCalib::on_pushButton_advanced_calib_retest()
     if (!advancedStillOn(generation))
         return;
     advancedCalibType = uint8_t(AdvancedCalibType::CalibRetest);
-    start_heat_box_thread();
-    if (!advancedStillOn(generation))
-        return;
-    create_hot_house_logfile();
-    startAdvancedChamber();
+    startAdvancedParts(generation);
 }
 
 void MultiCalib::on_pushButton_advanced_retest()
 {
-    if (advancedStartRefused())
-        return;
-    const bool go = askWarningYesNo(QStringLiteral("是否开始带温箱转台的自动复测？"));
-    qDebug().noquote() << (go ? QStringLiteral("是否开始带温箱转台的自动复测？？确认")
-                              : QStringLiteral("是否开始带温箱转台的自动复测？？返回"));
-    if (!go)
+    if (!advancedStartConfirmed(QStringLiteral("是否开始带温箱转台的自动复测？"),
+                                QStringLiteral("是否开始带温箱转台的自动复测？"), false))
         return;
     beginAdvancedRun(AdvancedCalibType::Retest);
     const uint32_t generation = m_advancedGeneration;
     greyOut(ui->pushButton_advanced_retest);
     emit Send_CMD_LONG_SIGNAL_times(StationCmd::AdvancedRetest, 0.0f, 0.0f, 0, 0, 0, 0);
-    start_heat_box_thread();
-    if (!advancedStillOn(generation))
+    if (!startAdvancedParts(generation))
         return;
-    create_hot_house_logfile();
-    startAdvancedChamber();
     m_advancedEstimate = AdvancedRun::totalEstimate(AdvancedCalibType::Retest, dwellNow());
     qDebug().noquote() << QStringLiteral("计算的高级复测时间") << m_advancedEstimate;
 }
@@ -216,10 +211,7 @@ void MultiCalib::on_pushButton_advanced_retest_started_from_thread()
     greyOut(ui->pushButton_advanced_calib);
     greyOut(ui->pushButton_advanced_retest);
     emit Send_CMD_LONG_SIGNAL_times(StationCmd::AdvancedRetest, 0.0f, 0.0f, 0, 0, 0, 0);
-    start_heat_box_thread();
-    if (!advancedStillOn(generation))
-        return;
-    startAdvancedChamber();
+    startAdvancedParts(generation, false);
 }
 
 // The turntable reset and enabled, then the chamber part, then the tick.

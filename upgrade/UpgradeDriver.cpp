@@ -611,12 +611,8 @@ int UpgradeDriver::upload_k500(const QString &, const QString &path)
 
     int result = kWrongReply;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!running()) {
-            result = kCancelled;
-            break;
-        }
-        if (attempt > 0 && syncV2() != 0) {
-            result = kWrongReply;
+        if (const int blocked = attemptBlocked(attempt, &UpgradeDriver::syncV2)) {
+            result = blocked;
             break;
         }
         pause(50);
@@ -635,16 +631,9 @@ int UpgradeDriver::upload_k500(const QString &, const QString &path)
         }
         progress(1);
         log(QStringLiteral("开始烧写"));
-        result = programV2(size);
-        if (result != 0) {
-            log(QStringLiteral("烧写失败，请重新升级"));
+        result = programAndVerify(size, &UpgradeDriver::programV2, &UpgradeDriver::verifyV2);
+        if (result != 0)
             continue;
-        }
-        result = verifyV2(size);
-        if (result != 0) {
-            log(QStringLiteral("校验失败，请重新升级"));
-            continue;
-        }
         pause(20);
         for (int i = 0; i < 10; ++i) {
             sendLong(48);
@@ -656,6 +645,29 @@ int UpgradeDriver::upload_k500(const QString &, const QString &path)
         break;
     }
     imageFile.close();
+    return result;
+}
+
+int UpgradeDriver::attemptBlocked(int attempt, int (UpgradeDriver::*sync)())
+{
+    if (!running())
+        return kCancelled;
+    if (attempt > 0 && (this->*sync)() != 0)
+        return kWrongReply;
+    return 0;
+}
+
+int UpgradeDriver::programAndVerify(uint32_t size, int (UpgradeDriver::*program)(uint32_t),
+                                    int (UpgradeDriver::*verify)(uint32_t))
+{
+    int result = (this->*program)(size);
+    if (result != 0) {
+        log(QStringLiteral("烧写失败，请重新升级"));
+        return result;
+    }
+    result = (this->*verify)(size);
+    if (result != 0)
+        log(QStringLiteral("校验失败，请重新升级"));
     return result;
 }
 
@@ -878,12 +890,8 @@ int UpgradeDriver::upload_imu83x(const QString &, const QString &path)
 
     int result = kWrongReply;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!running()) {
-            result = kCancelled;
-            break;
-        }
-        if (attempt > 0 && syncV1() != 0) {
-            result = kWrongReply;
+        if (const int blocked = attemptBlocked(attempt, &UpgradeDriver::syncV1)) {
+            result = blocked;
             break;
         }
         write(QByteArray("\x23\x20", 2));
@@ -893,16 +901,9 @@ int UpgradeDriver::upload_imu83x(const QString &, const QString &path)
             continue;
         }
         progress(1);
-        result = programV1(size);
-        if (result != 0) {
-            log(QStringLiteral("烧写失败，请重新升级"));
+        result = programAndVerify(size, &UpgradeDriver::programV1, &UpgradeDriver::verifyV1);
+        if (result != 0)
             continue;
-        }
-        result = verifyV1(size);
-        if (result != 0) {
-            log(QStringLiteral("校验失败，请重新升级"));
-            continue;
-        }
         pause(20);
         write(QByteArray("\x30\x20", 2));
         pause(20);

@@ -95,6 +95,12 @@ private:
     void restoreAdapterRate();
     bool openImage(const QString &path);
     int familyCheck(QString &family);
+    // The start of a flashing attempt: kCancelled once stopped, kWrongReply when
+    // a retry finds the bootloader out of sync, else 0.
+    int attemptBlocked(int attempt, int (UpgradeDriver::*sync)());
+    // Programs, then verifies the image; 0, or the failure with its line logged.
+    int programAndVerify(uint32_t size, int (UpgradeDriver::*program)(uint32_t),
+                         int (UpgradeDriver::*verify)(uint32_t));
     static QString rateFromReply(const QString &reply);
 
     WorkerThread *m_link;

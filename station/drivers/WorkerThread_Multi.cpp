@@ -4,6 +4,7 @@
 #include "CommandIds.h"
 #include "FrameCodec.h"
 #include "Helpers.h"
+#include "IdentityReport.h"
 #include "LinkSerialPort.h"
 #include "LinkState.h"
 #include "LogLabel.h"
@@ -170,18 +171,7 @@ void WorkerThread_Multi::data_extraction()
     const uint8_t *p = m_rx.payload();
     const size_t n = m_rx.length();
     if (id == MsgId::Identity) {
-        DeviceVersionInfo v;
-        if (!readIdentity(p, n, v))
-            return; // short: no stale serial number in the label
-        log(LogLabel::IdentityLine, QStringLiteral("%1_%2_%3%4%5")
-                                        .arg(boardNumber())
-                                        .arg(v.softwareVersion)
-                                        .arg(v.snWord0)
-                                        .arg(v.snWord1)
-                                        .arg(v.snWord2));
-        emit signal_sendVersionValue(v.softwareVersion, v.hardwareVersion, v.snWord0, v.snWord1, v.snWord2,
-                                     v.boardVersionWord, v.model, v.configFaultCode, v.calibFaultCode,
-                                     v.masterSlave);
+        reportIdentity(this, boardNumber(), p, n);
         return;
     }
     // A frame short of its message's full payload is not decoded: the bytes it

@@ -1,7 +1,7 @@
 #include "WorkerThread_hothouse1.h"
 
-#include "LinkSerialPort.h"
 #include "ModbusRtuExchange.h"
+#include "PolledSerialLine.h"
 
 #include <QDebug>
 #include <QSerialPort>
@@ -32,13 +32,10 @@ void WorkerThread_hothouse1::openPortConnected()
     closePort();
     if (m_portName.isEmpty())
         return;
-    m_port = new QSerialPort(m_portName, this);
-    const bool open = LinkSerialPort::openLine(m_port, kBaud);
+    const bool open = openPolledLine(this, m_port, m_pollTimer, m_portName, kBaud,
+                                     &WorkerThread_hothouse1::ask_heat_now, pollIntervalMs());
     qDebug() << "serialPort-hothouse->isOpen()---> " << open;
     emit signal_connectIsSuccess(open);
-    m_pollTimer = new QTimer(this);
-    connect(m_pollTimer, &QTimer::timeout, this, &WorkerThread_hothouse1::ask_heat_now);
-    m_pollTimer->start(pollIntervalMs());
 }
 
 void WorkerThread_hothouse1::sendRequest(const ChamberRtuProtocol::Request &request, uint8_t tag)
@@ -139,11 +136,5 @@ void WorkerThread_hothouse1::setPortName(QString str, int str2)
 
 void WorkerThread_hothouse1::closePort()
 {
-    if (!m_port)
-        return;
-    if (m_pollTimer)
-        m_pollTimer->stop();
-    LinkSerialPort::closeLine(m_port);
-    delete m_port;
-    m_port = nullptr;
+    closePolledLine(m_port, m_pollTimer);
 }

@@ -4,9 +4,9 @@
 #include "DcControlCodes.h"
 #include "DcPowerClock.h"
 #include "DcPowerProtocol.h"
-#include "LinkSerialPort.h"
 #include "LinkState.h"
 #include "ModbusRtuExchange.h"
+#include "PolledSerialLine.h"
 #include "StationCommandIds.h"
 #include "StationSettings.h"
 #include "StationState.h"
@@ -46,11 +46,7 @@ WorkerThread_DC_power::WorkerThread_DC_power(const QString &portName, QObject *p
 
 WorkerThread_DC_power::~WorkerThread_DC_power()
 {
-    if (m_port) {
-        LinkSerialPort::closeLine(m_port);
-        delete m_port;
-        m_port = nullptr;
-    }
+    closePolledLine(m_port, m_pollTimer);
 }
 
 void WorkerThread_DC_power::setPollIntervalMs(int ms)
@@ -81,20 +77,13 @@ bool WorkerThread_DC_power::wait(uint32_t ms)
 
 void WorkerThread_DC_power::openSerialConnected()
 {
-    if (m_port) {
-        LinkSerialPort::closeLine(m_port);
-        delete m_port;
-        m_port = nullptr;
-    }
+    closePolledLine(m_port, m_pollTimer);
     if (m_portName.isEmpty())
         return;
-    m_port = new QSerialPort(m_portName, this);
-    const bool open = LinkSerialPort::openLine(m_port, kBaud);
+    const bool open = openPolledLine(this, m_port, m_pollTimer, m_portName, kBaud,
+                                     &WorkerThread_DC_power::query_voltage, g_pollMs.load());
     qDebug() << "serialPort-dc_power->isOpen()---> " << open;
     emit signal_connectIsSuccess(open);
-    m_pollTimer = new QTimer(this);
-    connect(m_pollTimer, &QTimer::timeout, this, &WorkerThread_DC_power::query_voltage);
-    m_pollTimer->start(g_pollMs.load());
     lastAliveSecs = m_clock->nowSecs();
 }
 
@@ -103,13 +92,7 @@ void WorkerThread_DC_power::closePort()
     qDebug() << "close power_dc port";
     // Codes queued before the close end at their first wait as well.
     m_stop.store(true);
-    if (!m_port)
-        return;
-    if (m_pollTimer)
-        m_pollTimer->stop();
-    LinkSerialPort::closeLine(m_port);
-    delete m_port;
-    m_port = nullptr;
+    closePolledLine(m_port, m_pollTimer);
 }
 
 void WorkerThread_DC_power::log(uint8_t label, QString logstr)

@@ -2,6 +2,7 @@
 
 #include "BoardFieldRule.h"
 #include "Helpers.h"
+#include "IdentityReport.h"
 #include "LinkState.h"
 #include "LogLabel.h"
 #include "MessageLayouts.h"
@@ -173,17 +174,7 @@ void WorkerThread_Replay::data_extraction()
     const uint8_t *p = m_rx.payload();
     const size_t n = m_rx.length();
     if (id == MsgId::Identity) {
-        DeviceVersionInfo v;
-        if (!readIdentity(p, n, v))
-            return;
-        log(LogLabel::IdentityLine, QStringLiteral("1_%1_%2%3%4")
-                                        .arg(v.softwareVersion)
-                                        .arg(v.snWord0)
-                                        .arg(v.snWord1)
-                                        .arg(v.snWord2));
-        emit signal_sendVersionValue(v.softwareVersion, v.hardwareVersion, v.snWord0, v.snWord1, v.snWord2,
-                                     v.boardVersionWord, v.model, v.configFaultCode, v.calibFaultCode,
-                                     v.masterSlave);
+        reportIdentity(this, 1, p, n);
         return;
     }
     if (!BoardFieldRule::handles(id))
