@@ -7,6 +7,7 @@
 #include "FormWorkOrderDetails.h"
 #include "LinkState.h"
 #include "MultiCalib.h"
+#include "RunUntil.h"
 #include "SimHttpServer.h"
 #include "StationSettings.h"
 #include "StationState.h"
@@ -23,20 +24,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTextEdit>
-#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
-// Runs the event loop until done() or the time limit. Unlike QTRY_*, which
-// sleep 10 ms between looks, this lets a run's shortened tick come at its pace.
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
 struct ChamberEvents {
     QStringList chamber; // "start 1", "slope 10", "target -40", "read slope", "read target"
     QVector<uint16_t> dc;
