@@ -197,14 +197,7 @@ void TestStationAdvancedWindow::refusedWithoutItsLinks()
     auto *combo = page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_turn_table"));
     combo->setCurrentIndex(portItem(combo, turntable->portName()));
     QVERIFY(connectWindowTo(*window, rig->portName(1), 10000));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [] {
-            for (int b = 0; b < 16; ++b)
-                if (portConnectedFlag[size_t(b)].load() != 1)
-                    return false;
-            return turnTableConnectedFlag.load() == 1;
-        }(),
-        20000);
+    QTRY_VERIFY_WITH_TIMEOUT(boardsAndTurntableUp(), 20000);
     yes.texts.clear();
     button("pushButton_advanced_retest")->click();
     QCOMPARE(yes.texts, QStringList{QStringLiteral("未打开温箱串口")});

@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "MultiCalib.h"
 #include "StationRig.h"
+#include "StationState.h"
 #include "WindowRig.h"
 
 #include <QComboBox>
@@ -45,4 +46,13 @@ inline bool chooseBoardPorts(MultiCalib *page, StationRig &rig)
         combo->setCurrentIndex(portItem(combo, rig.portName(n)));
     }
     return true;
+}
+
+// All sixteen board links and the turntable's link are up.
+inline bool boardsAndTurntableUp()
+{
+    for (int b = 0; b < 16; ++b)
+        if (portConnectedFlag[size_t(b)].load() != 1)
+            return false;
+    return turnTableConnectedFlag.load() == 1;
 }

@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "MultiCalib.h"
 #include "StationRig.h"
+#include "WindowRig.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -65,17 +66,9 @@ inline void showAndConnect(MainWindow &w, const QString &port)
     w.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
 }
 
-inline int itemOf(QComboBox *c, const QString &port)
-{
-    for (int i = 0; i < c->count(); ++i)
-        if (c->itemText(i).startsWith(port + QLatin1Char(' ')))
-            return i;
-    return -1;
-}
-
 inline void pickPort(QComboBox *c, const QString &port)
 {
-    c->setCurrentIndex(itemOf(c, port));
+    c->setCurrentIndex(portItem(c, port));
 }
 
 // The window resized to argument index ("WIDTHxHEIGHT") when it is given.
