@@ -104,10 +104,7 @@ void TestStationAdvancedWindow::initTestCase()
 
     rig.reset(new StationRig(16, 1, kRate));
     QVERIFY(rig->start());
-    turntable.reset(new SimTurntableQZ);
-    turntable->setStreamIntervalMs(1);
-    turntable->setTimeScale(200);
-    QVERIFY(turntable->start());
+    QVERIFY(startFastQz(turntable));
     const QString address = loopbackAddressOfThisTest(11);
     chamber.reset(new SimModbusChamber(SimModbusChamber::Kind::Network, 600.0));
     QVERIFY(chamber->startTcp(address, 3000));

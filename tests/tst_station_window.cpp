@@ -134,10 +134,7 @@ void TestStationWindow::initTestCase()
     TurnTableTicker::setDefaultFactory([] { return std::make_unique<FastTurnTableTicker>(true, 500); });
     rig.reset(new StationRig(16, 1, kRate));
     QVERIFY(rig->start());
-    turntable.reset(new SimTurntableQZ);
-    turntable->setStreamIntervalMs(1);
-    turntable->setTimeScale(200);
-    QVERIFY(turntable->start());
+    QVERIFY(startFastQz(turntable));
 
     page = openStationWindow(window, QStringList(rig->portNames()) << turntable->portName()); // QZ: type 0
     QVERIFY(page);

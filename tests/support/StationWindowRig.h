@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "MultiCalib.h"
 #include "StationRig.h"
+#include "SimTurntableQZ.h"
 #include "StationState.h"
 #include "WindowRig.h"
 
@@ -55,4 +56,14 @@ inline bool boardsAndTurntableUp()
         if (portConnectedFlag[size_t(b)].load() != 1)
             return false;
     return turnTableConnectedFlag.load() == 1;
+}
+
+// The QZ turntable simulator as the station window tests run it: a status
+// every millisecond, its motion 200 times as fast as real time.
+inline bool startFastQz(std::unique_ptr<SimTurntableQZ> &turntable)
+{
+    turntable.reset(new SimTurntableQZ);
+    turntable->setStreamIntervalMs(1);
+    turntable->setTimeScale(200);
+    return turntable->start();
 }
