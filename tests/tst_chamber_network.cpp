@@ -4,28 +4,17 @@
 // a reply wait that runs no queued call.
 #include "AppSettings.h"
 #include "ChamberCurrentTemp.h"
-#include "ChamberRig.h"
-#include "SimModbusChamber.h"
+#include "ChamberWorkerTest.h"
 #include "StationSettings.h"
-#include "StationWorkerLifecycle.h"
 #include "WorkerThread_hothouse2.h"
 
 #include <QSettings>
 #include <QtTest>
-#include <memory>
 
 namespace {
 QString frame(const char *text)
 {
     return QString::fromLatin1(QByteArray::fromHex(QByteArray(text).replace(' ', "")).toHex(' ').toUpper());
-}
-
-QStringList hexList(const QList<QByteArray> &frames)
-{
-    QStringList out;
-    for (const QByteArray &f : frames)
-        out << QString::fromLatin1(f.toHex(' ').toUpper());
-    return out;
 }
 
 const char *const kReadCurrent = "00 00 00 00 00 06 01 03 00 00 00 01";
@@ -37,46 +26,19 @@ const char *const kCoil1 = "00 00 00 00 00 09 00 0F 00 70 00 01 02 01 01";
 const char *const kCoil2 = "00 00 00 00 00 09 00 0F 00 7A 00 01 02 01 01";
 } // namespace
 
-class TestChamberNetwork : public QObject
+class TestChamberNetwork : public ChamberWorkerTest
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SimModbusChamber> sim;
-    WorkerThread_hothouse *worker = nullptr;
-    WorkerSignalRecorder rec;
-    InstrumentTeardownRelay page;
     const QString address = loopbackAddressOfThisTest(7);
 
-    void call(const char *slot)
-    {
-        QMetaObject::invokeMethod(worker, slot, Qt::QueuedConnection);
-    }
-    template <typename T>
-    void call(const char *slot, const char *type, T value)
-    {
-        QMetaObject::invokeMethod(worker, slot, Qt::QueuedConnection, QGenericArgument(type, &value));
-    }
-    bool settled()
-    {
-        bool done = false;
-        QMetaObject::invokeMethod(worker, [&done] { done = true; }, Qt::BlockingQueuedConnection);
-        QCoreApplication::processEvents();
-        return done;
-    }
     void makeWorker()
     {
-        worker = createHothouseWorker(QStringLiteral("COM12"), 115200, [this](WorkerThread_hothouse *w) {
-            connect(w, &WorkerThread_hothouse::signal_connectIsSuccess, &rec, &WorkerSignalRecorder::onOpen);
-            connect(w, &WorkerThread_hothouse::signal_log, &rec, &WorkerSignalRecorder::onLog);
-            connect(w, &WorkerThread_hothouse::signal_show_current_temp, &rec, &WorkerSignalRecorder::onCurrent);
-            connect(w, &WorkerThread_hothouse::signal_show_target_temp, &rec, &WorkerSignalRecorder::onTarget);
-            connect(w, &WorkerThread_hothouse::signal_show_temp_slope, &rec, &WorkerSignalRecorder::onSlope);
-        });
+        ChamberWorkerTest::makeWorker(QStringLiteral("COM12"));
     }
     bool tearDown()
     {
-        const bool ended = StationWorkerLifecycle::tearDownAndWait(
-            &page, &InstrumentTeardownRelay::deleteObjAndNewNext_Worker_hothouse, worker, 10000);
+        const bool ended = endWorker();
         QCoreApplication::sendPostedEvents();
         return ended;
     }

@@ -7,17 +7,19 @@
 #include "AppSettings.h"
 #include "BoxAnswerer.h"
 #include "ChamberRig.h"
-#include "ScaledDcPowerClock.h"
 #include "FormWorkOrderDetails.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "MultiCalib.h"
+#include "RunUntil.h"
+#include "ScaledDcPowerClock.h"
 #include "SimHttpServer.h"
 #include "SimModbusChamber.h"
 #include "SimModbusDcSupply.h"
 #include "StationRig.h"
 #include "StationSettings.h"
 #include "StationState.h"
+#include "StationWindowRig.h"
 #include "WindowRig.h"
 #include "WorkerThread_hothouse.h"
 #include "WorkingFolder.h"
@@ -32,22 +34,11 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QThread>
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-// Runs the event loop until done() or the time limit. Unlike QTRY_*, which
-// sleep 10 ms between looks, this lets a run's shortened tick come at its pace.
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
 QByteArray rtu(std::initializer_list<int> bytes)
 {
     QByteArray f;
@@ -62,23 +53,6 @@ QByteArray rtu(std::initializer_list<int> bytes)
 QByteArray hexBytes(const char *hex)
 {
     return QByteArray::fromHex(hex);
-}
-
-// The main window as an operator of this station starts it: the settings of
-// the installation, the simulated ports listed, the station page current.
-MultiCalib *openStation(std::unique_ptr<MainWindow> &window, const QStringList &ports,
-                        const std::function<void(QSettings *)> &settings)
-{
-    appSettings()->clear();
-    appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), ports);
-    appSettings()->setValue(QStringLiteral("serial_port/baudrate"), 5);
-    settings(appSettings());
-    appSettings()->sync();
-    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Config/selectStateConfig.ini"));
-    window.reset(new MainWindow);
-    window->show();
-    window->showPage(9);
-    return qobject_cast<MultiCalib *>(window->page(9));
 }
 
 bool choose(MultiCalib *page, const char *combo, const QString &port)
@@ -136,7 +110,7 @@ private slots:
         std::unique_ptr<MainWindow> window;
         QStringList ports = rig.portNames();
         ports << chamber.portName() << supply.portName();
-        MultiCalib *page = openStation(window, ports, [&](QSettings *s) {
+        MultiCalib *page = openStationWindow(window, ports, [&](QSettings *s) {
             s->setValue(QLatin1String(StationSettingsKeys::TurnTableType), 2);
             s->setValue(QLatin1String(StationSettingsKeys::MesHost), QStringLiteral("127.0.0.1"));
             s->setValue(QLatin1String(StationSettingsKeys::MesPort), mes.port());
@@ -152,8 +126,7 @@ private slots:
         QVector<uint16_t> codes;
         connect(page, &MultiCalib::dc_control_cmd, this, [&](uint16_t c) { codes << c; });
 
-        for (int n = 2; n <= 16; ++n)
-            QVERIFY(choose(page, qPrintable(QStringLiteral("comboBox_calib_multi_serial%1").arg(n)), rig.portName(n)));
+        QVERIFY(chooseBoardPorts(page, rig));
         QVERIFY(choose(page, "comboBox_calib_multi_hot_house", chamber.portName()));
         QVERIFY(choose(page, "comboBox_calib_multi_DC_power", supply.portName()));
         QVERIFY(connectWindowTo(*window, rig.portName(1)));
@@ -278,7 +251,7 @@ private slots:
         SimModbusChamber chamber(SimModbusChamber::Kind::Network);
         QVERIFY(chamber.startTcp(address, 3000));
         std::unique_ptr<MainWindow> window;
-        MultiCalib *page = openStation(window, {}, [&](QSettings *s) {
+        MultiCalib *page = openStationWindow(window, {}, [&](QSettings *s) {
             s->setValue(QLatin1String(StationSettingsKeys::TurnTableType), 3);
             s->setValue(QLatin1String(StationSettingsKeys::HothouseLanAddress), address);
         });

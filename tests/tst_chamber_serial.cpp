@@ -3,15 +3,12 @@
 // silent, short, corrupt and late replies.
 #include "AppSettings.h"
 #include "ChamberCurrentTemp.h"
-#include "ChamberRig.h"
-#include "SimModbusChamber.h"
+#include "ChamberWorkerTest.h"
 #include "StationSettings.h"
-#include "StationWorkerLifecycle.h"
 #include "WorkerThread_hothouse1.h"
 
 #include <QSettings>
 #include <QtTest>
-#include <memory>
 
 namespace {
 QByteArray hex(const char *text)
@@ -25,13 +22,6 @@ const char *const kReadSlope = "01 03 07 52 00 01 24 AF";
 const char *const kCoilWrite = "01 05 04 B3 00 00 3D 1D";
 const char *const kReadSetpoint = "01 03 07 4E 00 01 E5 69";
 
-QStringList hexList(const QList<QByteArray> &frames)
-{
-    QStringList out;
-    for (const QByteArray &f : frames)
-        out << QString::fromLatin1(f.toHex(' ').toUpper());
-    return out;
-}
 QStringList hexList(std::initializer_list<const char *> frames)
 {
     QStringList out;
@@ -41,42 +31,9 @@ QStringList hexList(std::initializer_list<const char *> frames)
 }
 } // namespace
 
-class TestChamberSerial : public QObject
+class TestChamberSerial : public ChamberWorkerTest
 {
     Q_OBJECT
-private:
-    std::unique_ptr<SimModbusChamber> sim;
-    WorkerThread_hothouse *worker = nullptr;
-    WorkerSignalRecorder rec;
-    InstrumentTeardownRelay page;
-
-    void call(const char *slot)
-    {
-        QMetaObject::invokeMethod(worker, slot, Qt::QueuedConnection);
-    }
-    template <typename T>
-    void call(const char *slot, const char *type, T value)
-    {
-        QMetaObject::invokeMethod(worker, slot, Qt::QueuedConnection, QGenericArgument(type, &value));
-    }
-    // The worker has finished everything queued so far.
-    bool settled()
-    {
-        bool done = false;
-        QMetaObject::invokeMethod(worker, [&done] { done = true; }, Qt::BlockingQueuedConnection);
-        QCoreApplication::processEvents();
-        return done;
-    }
-    void makeWorker(const QString &port)
-    {
-        worker = createHothouseWorker(port, 115200, [this](WorkerThread_hothouse *w) {
-            connect(w, &WorkerThread_hothouse::signal_connectIsSuccess, &rec, &WorkerSignalRecorder::onOpen);
-            connect(w, &WorkerThread_hothouse::signal_log, &rec, &WorkerSignalRecorder::onLog);
-            connect(w, &WorkerThread_hothouse::signal_show_current_temp, &rec, &WorkerSignalRecorder::onCurrent);
-            connect(w, &WorkerThread_hothouse::signal_show_target_temp, &rec, &WorkerSignalRecorder::onTarget);
-            connect(w, &WorkerThread_hothouse::signal_show_temp_slope, &rec, &WorkerSignalRecorder::onSlope);
-        });
-    }
 
 private slots:
     void initTestCase()
@@ -105,8 +62,7 @@ private slots:
     void cleanup()
     {
         if (worker)
-            QVERIFY(StationWorkerLifecycle::tearDownAndWait(&page, &InstrumentTeardownRelay::deleteObjAndNewNext_Worker_hothouse,
-                                                            worker, 10000));
+            QVERIFY(endWorker());
         sim.reset();
         chamberRequestTag = 0;
     }
@@ -273,8 +229,7 @@ private slots:
 
     void emptyPortOpensNothing()
     {
-        QVERIFY(StationWorkerLifecycle::tearDownAndWait(&page, &InstrumentTeardownRelay::deleteObjAndNewNext_Worker_hothouse,
-                                                        worker, 10000));
+        QVERIFY(endWorker());
         rec.clear();
         makeWorker(QString());
         call("ask_heat_now");
@@ -286,8 +241,7 @@ private slots:
 
     void portThatDoesNotOpen()
     {
-        QVERIFY(StationWorkerLifecycle::tearDownAndWait(&page, &InstrumentTeardownRelay::deleteObjAndNewNext_Worker_hothouse,
-                                                        worker, 10000));
+        QVERIFY(endWorker());
         rec.clear();
         makeWorker(QStringLiteral("/dev/nonexistent-chamber-port"));
         QTRY_COMPARE_WITH_TIMEOUT(rec.opens, QList<bool>{false}, 10000);
@@ -311,8 +265,7 @@ private slots:
     {
         QFETCH(int, type);
         QFETCH(bool, network);
-        QVERIFY(StationWorkerLifecycle::tearDownAndWait(&page, &InstrumentTeardownRelay::deleteObjAndNewNext_Worker_hothouse,
-                                                        worker, 10000));
+        QVERIFY(endWorker());
         appSettings()->setValue(QLatin1String(StationSettingsKeys::TurnTableType), type);
         // No chamber listens there: the network kind fails to connect at once.
         appSettings()->setValue(QLatin1String(StationSettingsKeys::HothouseLanAddress), loopbackAddressOfThisTest(1));

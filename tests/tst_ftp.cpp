@@ -102,9 +102,10 @@ class TestFtp : public QObject
         return c;
     }
 
-    static void allowUpload(SimFtpServer &server)
+    // The server started, its gate file there: uploads allowed.
+    static bool startOpen(SimFtpServer &server)
     {
-        writeFile(server.root() + QStringLiteral("/control/go"), "1");
+        return server.start() && writeFile(server.root() + QStringLiteral("/control/go"), "1");
     }
 
 private slots:
@@ -239,8 +240,7 @@ private slots:
     void uploadsAFixtureTree()
     {
         SimFtpServer server(SimFtpServer::Normal, kUser, kPassword);
-        QVERIFY(server.start());
-        allowUpload(server);
+        QVERIFY(startOpen(server));
         QTemporaryDir local;
         const QString log = local.filePath(QStringLiteral("log"));
         const QByteArray text = "2023-06-20 15:30:00,1,2,3\n";
@@ -351,8 +351,7 @@ private slots:
     void refusedLoginIsReported()
     {
         SimFtpServer server(SimFtpServer::Normal, kUser, kPassword);
-        QVERIFY(server.start());
-        allowUpload(server);
+        QVERIFY(startOpen(server));
         QTemporaryDir local;
         const QString log = local.filePath(QStringLiteral("log"));
         QVERIFY(writeFile(log + "/log_TurnTable/2026_0101/T1.txt", "x"));
@@ -377,8 +376,7 @@ private slots:
         QVERIFY(writeFile(log + "/log_TurnTable/2026_0102/T2.txt", "two"));
         {
             SimFtpServer readOnly(SimFtpServer::ReadOnly, kUser, kPassword);
-            QVERIFY(readOnly.start());
-            allowUpload(readOnly);
+            QVERIFY(startOpen(readOnly));
             const UploadRun run = upload(configFor(readOnly, log));
             QVERIFY(run.loggedIn);
             QCOMPARE(run.sent, 0);
@@ -388,8 +386,7 @@ private slots:
             QCOMPARE(filesBelow(readOnly.root()), QStringList{"control/go"});
         }
         SimFtpServer server(SimFtpServer::Normal, kUser, kPassword);
-        QVERIFY(server.start());
-        allowUpload(server);
+        QVERIFY(startOpen(server));
         const UploadRun run = upload(configFor(server, log));
         QCOMPARE(run.sent, 2);
         QCOMPARE(filesBelow(log), (QStringList{"log_TurnTable/2026_0101/T1_upload.txt",
@@ -402,8 +399,7 @@ private slots:
     void stalledTransferEnds()
     {
         SimFtpServer server(SimFtpServer::Stall, kUser, kPassword);
-        QVERIFY(server.start());
-        allowUpload(server);
+        QVERIFY(startOpen(server));
         QTemporaryDir local;
         const QString log = local.filePath(QStringLiteral("log"));
         QVERIFY(writeFile(log + "/log_TurnTable/2026_0101/T1.dat", QByteArray(32 * 1024 * 1024, 's')));
@@ -431,8 +427,7 @@ private slots:
     void teardownEndsAnUpload()
     {
         SimFtpServer server(SimFtpServer::Stall, kUser, kPassword);
-        QVERIFY(server.start());
-        allowUpload(server);
+        QVERIFY(startOpen(server));
         QTemporaryDir local;
         const QString log = local.filePath(QStringLiteral("log"));
         QVERIFY(writeFile(log + "/log_TurnTable/2026_0101/T1.dat", QByteArray(32 * 1024 * 1024, 's')));

@@ -108,6 +108,22 @@ QString column(const QStringList &header, const QStringList &row, const QString 
 const char *kDone = "状态：解码完成，解码误码数：%1,解码成功数：%2";
 const char *kNoneOfType = "状态：没有解出所选类型的帧，未生成目标文件，请确认解码数据流选择是否正确（解码成功数：%1）";
 
+// xorshift32: the same noise on every run.
+struct Xorshift {
+    uint32_t x;
+    uint32_t operator()()
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    }
+};
+
+// The frame ids the decoder types read, and each one's full length.
+const uint16_t kFrameIds[] = {1, 2, 3, 81, 82, 83, 265, 46772, 46773, 46774, 46776};
+const int kFullLengths[] = {932, 44, 56, 86, 59, 24, 1162, 16680, 5928, 4136, 4136};
+
 } // namespace
 
 class TestRecordingDecoder : public QObject
@@ -743,15 +759,9 @@ void TestRecordingDecoder::parallelAndOneThreadAgree_data()
 void TestRecordingDecoder::parallelAndOneThreadAgree()
 {
     QFETCH(int, type);
-    uint32_t x = 1234567u;
-    auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
-    const uint16_t ids[] = {1, 2, 3, 81, 82, 83, 265, 46772, 46773, 46774, 46776};
-    const int full[] = {932, 44, 56, 86, 59, 24, 1162, 16680, 5928, 4136, 4136};
+    Xorshift next{1234567u};
+    const auto &ids = kFrameIds;
+    const auto &full = kFullLengths;
     // The frames of the type (indexes into ids) make fifteen in sixteen of the recording.
     const QVector<QVector<int>> ofType = {{1, 1, 1, 2, 2, 6}, {3, 4, 5}, {9, 10}, {8}, {7}, {0}};
     uint64_t rowFrames = 0, rowBytes = 0;
@@ -877,15 +887,9 @@ void TestRecordingDecoder::noiseWithShortFramesOfEveryId()
 {
     // Frames of every id a type reads, cut short or of full length, in noise:
     // every type decodes them without reading past what it was given.
-    uint32_t x = 88172645u;
-    auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
-    const uint16_t ids[] = {1, 2, 3, 81, 82, 83, 265, 46772, 46773, 46774, 46776};
-    const int full[] = {932, 44, 56, 86, 59, 24, 1162, 16680, 5928, 4136, 4136};
+    Xorshift next{88172645u};
+    const auto &ids = kFrameIds;
+    const auto &full = kFullLengths;
     QByteArray s;
     int embedded = 0;
     while (s.size() < (1 << 20)) {

@@ -3,6 +3,7 @@
 // 25 000-byte recording with a torn frame replayed into board 1's row with
 // board 1 judged, a stop at a chosen percentage with its resumption, and the
 // speed buttons.
+#include "DialogAnswerer.h"
 #include "LinkState.h"
 #include "MainWindow.h"
 #include "MultiCalib.h"
@@ -31,24 +32,10 @@ namespace {
 // empty), a message box with its text kept.
 void answerNextDialog(const QString &path, QStringList *boxTexts = nullptr)
 {
-    QTimer::singleShot(0, [path, boxTexts] {
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 10000);
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            if (path.isEmpty()) {
-                files->reject();
-                return;
-            }
-            files->selectFile(path);
-            QMetaObject::invokeMethod(files, "accept");
-        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            if (boxTexts)
-                *boxTexts << box->text();
-            box->accept();
-        } else {
-            modal->close();
-        }
-    });
+    answerNextModal(path, [boxTexts](QMessageBox *box) {
+        if (boxTexts)
+            *boxTexts << box->text();
+    }, 10000);
 }
 
 } // namespace

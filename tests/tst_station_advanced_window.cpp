@@ -104,10 +104,7 @@ void TestStationAdvancedWindow::initTestCase()
 
     rig.reset(new StationRig(16, 1, kRate));
     QVERIFY(rig->start());
-    turntable.reset(new SimTurntableQZ);
-    turntable->setStreamIntervalMs(1);
-    turntable->setTimeScale(200);
-    QVERIFY(turntable->start());
+    QVERIFY(startFastQz(turntable));
     const QString address = loopbackAddressOfThisTest(11);
     chamber.reset(new SimModbusChamber(SimModbusChamber::Kind::Network, 600.0));
     QVERIFY(chamber->startTcp(address, 3000));
@@ -197,14 +194,7 @@ void TestStationAdvancedWindow::refusedWithoutItsLinks()
     auto *combo = page->findChild<QComboBox *>(QStringLiteral("comboBox_calib_multi_turn_table"));
     combo->setCurrentIndex(portItem(combo, turntable->portName()));
     QVERIFY(connectWindowTo(*window, rig->portName(1), 10000));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [] {
-            for (int b = 0; b < 16; ++b)
-                if (portConnectedFlag[size_t(b)].load() != 1)
-                    return false;
-            return turnTableConnectedFlag.load() == 1;
-        }(),
-        20000);
+    QTRY_VERIFY_WITH_TIMEOUT(boardsAndTurntableUp(), 20000);
     yes.texts.clear();
     button("pushButton_advanced_retest")->click();
     QCOMPARE(yes.texts, QStringList{QStringLiteral("未打开温箱串口")});

@@ -7,6 +7,7 @@
 #include "FormWorkOrderDetails.h"
 #include "LinkState.h"
 #include "MultiCalib.h"
+#include "RunUntil.h"
 #include "SimHttpServer.h"
 #include "StationSettings.h"
 #include "StationState.h"
@@ -23,39 +24,29 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTextEdit>
-#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
-// Runs the event loop until done() or the time limit. Unlike QTRY_*, which
-// sleep 10 ms between looks, this lets a run's shortened tick come at its pace.
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
+// What the page sends the chamber and the supply, listed from its construction.
 struct ChamberEvents {
     QStringList chamber; // "start 1", "slope 10", "target -40", "read slope", "read target"
     QVector<uint16_t> dc;
-};
 
-void listen(MultiCalib &page, ChamberEvents &ev)
-{
-    QObject::connect(&page, &MultiCalib::hothouse_generate_start_stop_cmd, &page,
-                     [&](uint8_t c) { ev.chamber << QStringLiteral("start %1").arg(c); });
-    QObject::connect(&page, &MultiCalib::hothouse_cmd_set_slope, &page,
-                     [&](uint8_t s) { ev.chamber << QStringLiteral("slope %1").arg(s); });
-    QObject::connect(&page, &MultiCalib::hothouse_set_target_temp, &page,
-                     [&](int16_t t) { ev.chamber << QStringLiteral("target %1").arg(t); });
-    QObject::connect(&page, &MultiCalib::hothouse_cmd_read_slope, &page,
-                     [&] { ev.chamber << QStringLiteral("read slope"); });
-    QObject::connect(&page, &MultiCalib::hothouse_read_target_temp, &page,
-                     [&] { ev.chamber << QStringLiteral("read target"); });
-    QObject::connect(&page, &MultiCalib::dc_control_cmd, &page, [&](uint16_t c) { ev.dc << c; });
-}
+    explicit ChamberEvents(MultiCalib &page)
+    {
+        QObject::connect(&page, &MultiCalib::hothouse_generate_start_stop_cmd, &page,
+                         [this](uint8_t c) { chamber << QStringLiteral("start %1").arg(c); });
+        QObject::connect(&page, &MultiCalib::hothouse_cmd_set_slope, &page,
+                         [this](uint8_t s) { chamber << QStringLiteral("slope %1").arg(s); });
+        QObject::connect(&page, &MultiCalib::hothouse_set_target_temp, &page,
+                         [this](int16_t t) { chamber << QStringLiteral("target %1").arg(t); });
+        QObject::connect(&page, &MultiCalib::hothouse_cmd_read_slope, &page,
+                         [this] { chamber << QStringLiteral("read slope"); });
+        QObject::connect(&page, &MultiCalib::hothouse_read_target_temp, &page,
+                         [this] { chamber << QStringLiteral("read target"); });
+        QObject::connect(&page, &MultiCalib::dc_control_cmd, &page, [this](uint16_t c) { dc << c; });
+    }
+};
 
 // A chamber that moves 5 °C towards its target every 10 ms and reports.
 class ChamberModel : public QObject
@@ -187,8 +178,7 @@ private slots:
                                  "textEdit_hothouse_current_temperature_manual",
                                  "textEdit_hothouse_set_temperature_manual"})
             QVERIFY2(!edit(page, name)->isEnabled(), name);
-        ChamberEvents ev;
-        listen(page, ev);
+        ChamberEvents ev(page);
         const auto click = [&](const char *name) { page.findChild<QPushButton *>(QLatin1String(name))->click(); };
         click("pushButton_hothouse_cmd_start_manual");
         click("pushButton_hothouse_cmd_stop_manual");
@@ -225,8 +215,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, text);
         MultiCalib page;
-        ChamberEvents ev;
-        listen(page, ev);
+        ChamberEvents ev(page);
         page.findChild<QTextEdit *>(field)->setPlainText(text);
         BoxAnswerer ok(QMessageBox::Ok);
         page.findChild<QPushButton *>(button)->click();
@@ -287,8 +276,7 @@ private slots:
         QFETCH(float, voltage);
         QFETCH(QString, box);
         MultiCalib page;
-        ChamberEvents ev;
-        listen(page, ev);
+        ChamberEvents ev(page);
         setForm(page, form[0], form[1], form[2], form[3], form[4], form[5]);
         linksUp(chamber, dc, voltage);
         BoxAnswerer yes(QMessageBox::Yes);
@@ -304,8 +292,7 @@ private slots:
     void uninstalledImu()
     {
         MultiCalib page;
-        ChamberEvents ev;
-        listen(page, ev);
+        ChamberEvents ev(page);
         linksUp();
         portConnectedFlag[0] = 1;
         page.rev_log_from_worker(37, QStringLiteral("1_211021_11805309"));
@@ -332,8 +319,7 @@ private slots:
         MultiCalib page;
         page.setLogFolder(m_folder.path());
         page.setChamberRunTimings(fastTimings());
-        ChamberEvents ev;
-        listen(page, ev);
+        ChamberEvents ev(page);
         ChamberModel model(page);
         setForm(page, "20", "30", "1", "1", "1", "1");
         linksUp();
@@ -423,8 +409,7 @@ private slots:
         MultiCalib page;
         page.setLogFolder(m_folder.path());
         page.setChamberRunTimings(fastTimings());
-        ChamberEvents ev;
-        listen(page, ev);
+        ChamberEvents ev(page);
         ChamberModel model(page);
         setForm(page, "24", "26", "1", "2", "0", "0");
         linksUp();
@@ -444,8 +429,7 @@ private slots:
         ChamberRunTimings t = fastTimings();
         t.powerOffDelayMs = 600000;
         page.setChamberRunTimings(t);
-        ChamberEvents ev;
-        listen(page, ev);
+        ChamberEvents ev(page);
         ChamberModel model(page);
         linksUp();
         BoxAnswerer yes(QMessageBox::Yes);
@@ -479,8 +463,7 @@ private slots:
         ChamberRunTimings t = fastTimings();
         t.silenceLimitMs = 300;
         page.setChamberRunTimings(t);
-        ChamberEvents ev;
-        listen(page, ev);
+        ChamberEvents ev(page);
         ChamberModel model(page);
         linksUp();
         BoxAnswerer yes(QMessageBox::Yes);
@@ -506,8 +489,7 @@ private slots:
         QFETCH(bool, close);
         appSettings()->setValue(QLatin1String(StationSettingsKeys::TurnTableType), 2);
         MultiCalib page;
-        ChamberEvents ev;
-        listen(page, ev);
+        ChamberEvents ev(page);
         linksUp();
         QTimer closer;
         int shown = 0;
@@ -579,8 +561,7 @@ private slots:
         page.setLogFolder(m_folder.path());
         page.setChamberRunTimings(fastTimings());
         page.setMesTimeoutMs(500);
-        ChamberEvents ev;
-        listen(page, ev);
+        ChamberEvents ev(page);
         ChamberModel model(page);
         setForm(page, "25", "26", "1", "1", "0", "0");
         linksUp();

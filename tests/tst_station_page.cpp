@@ -14,6 +14,7 @@
 #include "StationSettings.h"
 #include "StationState.h"
 #include "TableView.h"
+#include "WindowRig.h"
 #include "WorkerThread_Multi.h"
 #include "multi_calib_cmd.h"
 
@@ -63,14 +64,6 @@ template <typename T>
 T *child(QWidget *page, const QString &name)
 {
     return page->findChild<T *>(name);
-}
-
-int itemOf(QComboBox *c, const QString &port)
-{
-    for (int i = 0; i < c->count(); ++i)
-        if (c->itemText(i).startsWith(port + QLatin1Char(' ')))
-            return i;
-    return -1;
 }
 
 } // namespace
@@ -202,8 +195,8 @@ void TestStationPage::formAtStart()
     auto *serial9 = child<QComboBox>(&page, "comboBox_calib_multi_serial9");
     auto *dc = child<QComboBox>(&page, "comboBox_calib_multi_DC_power");
     QCOMPARE(serial9->itemText(0), QString());
-    QVERIFY(itemOf(serial9, ptys[2].name) > 0);
-    QCOMPARE(itemOf(dc, ptys[2].name), itemOf(serial9, ptys[2].name));
+    QVERIFY(portItem(serial9, ptys[2].name) > 0);
+    QCOMPARE(portItem(dc, ptys[2].name), portItem(serial9, ptys[2].name));
     QCOMPARE(serial9->currentIndex(), 0);
     QCOMPARE(child<QLabel>(&page, "label_result_ok_percent")->text(), QStringLiteral("N/A"));
 }
@@ -235,7 +228,7 @@ void TestStationPage::boardPortConflicts()
         currentPortName = ptys[0].name;
     for (int i = 0; i < 15; ++i) {
         auto *c = child<QComboBox>(&page, QStringLiteral("comboBox_calib_multi_serial%1").arg(i + 2));
-        c->setCurrentIndex(boardPorts[i] < 0 ? 0 : itemOf(c, ptys[boardPorts[i]].name));
+        c->setCurrentIndex(boardPorts[i] < 0 ? 0 : portItem(c, ptys[boardPorts[i]].name));
     }
     BoxAnswerer boxes;
     page.connect_serial_port(1);
@@ -269,11 +262,11 @@ void TestStationPage::instrumentPortConflicts()
     QFETCH(QString, text);
     MultiCalib page;
     auto *c = child<QComboBox>(&page, selector);
-    c->setCurrentIndex(itemOf(c, ptys[1].name));
+    c->setCurrentIndex(portItem(c, ptys[1].name));
     if (other == QLatin1String("main"))
         currentPortName = ptys[1].name;
     else
-        child<QComboBox>(&page, other)->setCurrentIndex(itemOf(c, ptys[1].name));
+        child<QComboBox>(&page, other)->setCurrentIndex(portItem(c, ptys[1].name));
     BoxAnswerer boxes;
     switch (which) {
     case 0: page.on_clicked_pushButton_connect_calib_multi_turn_table(); break;
@@ -290,7 +283,7 @@ void TestStationPage::autoBaudOpensNoBoardAndSaysWhy()
     MultiCalib page;
     mainBaudSetting = 0; // the main window's "AUTO"
     auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial6");
-    c->setCurrentIndex(itemOf(c, ptys[2].name));
+    c->setCurrentIndex(portItem(c, ptys[2].name));
     BoxAnswerer boxes;
     page.connect_serial_port(1);
     QCOMPARE(boxes.texts.size(), 1);
@@ -311,7 +304,7 @@ void TestStationPage::lostBoardIsUnconnectedAndOneClickReopens()
         MultiCalib page;
         page.show();
         auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial2");
-        c->setCurrentIndex(itemOf(c, lost.portName()));
+        c->setCurrentIndex(portItem(c, lost.portName()));
         auto *label = child<QLabel>(&page, "label_port_3"); // board 2
         QSignalSpy states(&page, &MultiCalib::signal_log);
         BoxAnswerer boxes;
@@ -350,7 +343,7 @@ void TestStationPage::lostBoardIsUnconnectedAndOneClickReopens()
         QVERIFY(back.start());
         appSettings()->setValue(QStringLiteral("serial_port/extra_ports"), extra + QStringList{back.portName()});
         page.on_pushButton_connect_renew_com_ports_clicked();
-        c->setCurrentIndex(itemOf(c, back.portName()));
+        c->setCurrentIndex(portItem(c, back.portName()));
         QTest::mouseClick(label, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[1].load()), 1, 30000);
         QCOMPARE(page.boardWorker(0)->portName(), back.portName());
@@ -385,10 +378,10 @@ void TestStationPage::boardToggleRefuses()
     MultiCalib page;
     mainBaudSetting = mainBaud;
     auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial3");
-    c->setCurrentIndex(itemOf(c, ptys[1].name));
+    c->setCurrentIndex(portItem(c, ptys[1].name));
     if (!instrument.isEmpty()) {
         auto *other = child<QComboBox>(&page, instrument);
-        other->setCurrentIndex(itemOf(other, ptys[1].name));
+        other->setCurrentIndex(portItem(other, ptys[1].name));
     }
     BoxAnswerer boxes;
     QTest::mouseClick(child<QLabel>(&page, "label_port_7"), Qt::LeftButton); // board 3
@@ -404,7 +397,7 @@ void TestStationPage::stuckTeardownOpensNoSecondLink()
 {
     MultiCalib page;
     auto *c = child<QComboBox>(&page, "comboBox_calib_multi_serial4");
-    c->setCurrentIndex(itemOf(c, ptys[2].name));
+    c->setCurrentIndex(portItem(c, ptys[2].name));
     auto *label = child<QLabel>(&page, "label_port_10"); // board 4
     QTest::mouseClick(label, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[3].load()), 1, 30000);
@@ -432,9 +425,9 @@ void TestStationPage::secondConnectAllKeepsOpenLinks()
     MultiCalib page;
     page.setLogFolder(logs.path());
     auto *board = child<QComboBox>(&page, "comboBox_calib_multi_serial4");
-    board->setCurrentIndex(itemOf(board, ptys[0].name));
+    board->setCurrentIndex(portItem(board, ptys[0].name));
     auto *dc = child<QComboBox>(&page, "comboBox_calib_multi_DC_power");
-    dc->setCurrentIndex(itemOf(dc, ptys[3].name));
+    dc->setCurrentIndex(portItem(dc, ptys[3].name));
     BoxAnswerer boxes;
     page.connect_serial_port(1);
     QTRY_COMPARE_WITH_TIMEOUT(int(portConnectedFlag[3].load()), 1, 30000);
@@ -458,12 +451,12 @@ void TestStationPage::conflictsCheckedWhenOpeningOnly()
     page.show();
     page.setLogFolder(logs.path());
     auto *dc = child<QComboBox>(&page, "comboBox_calib_multi_DC_power");
-    dc->setCurrentIndex(itemOf(dc, ptys[3].name));
+    dc->setCurrentIndex(portItem(dc, ptys[3].name));
     BoxAnswerer boxes;
     page.on_clicked_pushButton_connect_dc_power_ctrl();
     QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 30000);
     auto *board3 = child<QComboBox>(&page, "comboBox_calib_multi_serial3");
-    board3->setCurrentIndex(itemOf(board3, ptys[3].name)); // now the DC's port is a board's too
+    board3->setCurrentIndex(portItem(board3, ptys[3].name)); // now the DC's port is a board's too
     page.on_clicked_pushButton_connect_dc_power_ctrl();     // closing is no conflict
     QCOMPARE(int(dcPowerConnectedFlag.load()), 0);
     QVERIFY(boxes.texts.isEmpty());
@@ -475,7 +468,7 @@ void TestStationPage::conflictsCheckedWhenOpeningOnly()
     boxes.texts.clear();
     currentPortName = ptys[1].name;
     auto *board5 = child<QComboBox>(&page, "comboBox_calib_multi_serial5");
-    board5->setCurrentIndex(itemOf(board5, ptys[1].name));
+    board5->setCurrentIndex(portItem(board5, ptys[1].name));
     QTest::mouseClick(child<QLabel>(&page, "label_port_11"), Qt::LeftButton);
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("串口4的串口号冲突")});
     QVERIFY(!page.boardWorker(3));
@@ -500,7 +493,7 @@ void TestStationPage::boardRecordingFailureIsShown()
     MultiCalib page;
     for (int k = 0; k < 3; ++k) {
         auto *c = child<QComboBox>(&page, QStringLiteral("comboBox_calib_multi_serial%1").arg(k + 2));
-        c->setCurrentIndex(itemOf(c, ptys[k].name));
+        c->setCurrentIndex(portItem(c, ptys[k].name));
         page.on_clicked_pushButton_connect_calib_multi_serial(uint8_t(k));
     }
     for (int k = 0; k < 3; ++k)
@@ -557,7 +550,7 @@ void TestStationPage::instrumentToggles()
     MultiCalib page;
     page.setLogFolder(logs.path());
     auto *c = child<QComboBox>(&page, selector);
-    c->setCurrentIndex(itemOf(c, ptys[which].name));
+    c->setCurrentIndex(portItem(c, ptys[which].name));
     std::atomic<uint8_t> *const flags[] = {&turnTableConnectedFlag, &netConnectedFlag, &hothouseConnectedFlag,
                                            &dcPowerConnectedFlag};
     std::atomic<uint8_t> &flag = *flags[which];
@@ -598,7 +591,7 @@ void TestStationPage::dcLinkAndItsLog()
     MultiCalib page;
     page.setLogFolder(logs.path());
     auto *c = child<QComboBox>(&page, "comboBox_calib_multi_DC_power");
-    c->setCurrentIndex(itemOf(c, ptys[3].name));
+    c->setCurrentIndex(portItem(c, ptys[3].name));
     BoxAnswerer boxes;
     page.on_clicked_pushButton_connect_dc_power_ctrl();
     QTRY_COMPARE_WITH_TIMEOUT(int(dcPowerConnectedFlag.load()), 1, 30000);
@@ -625,7 +618,7 @@ void TestStationPage::dcLogThatCannotOpen()
     MultiCalib page;
     page.setLogFolder(logs.path());
     auto *c = child<QComboBox>(&page, "comboBox_calib_multi_DC_power");
-    c->setCurrentIndex(itemOf(c, ptys[3].name));
+    c->setCurrentIndex(portItem(c, ptys[3].name));
     BoxAnswerer boxes;
     page.on_clicked_pushButton_connect_dc_power_ctrl();
     QCOMPARE(boxes.texts.size(), 1);

@@ -93,10 +93,7 @@ void TestStationTurntableWindow::initTestCase()
 
     rig.reset(new StationRig(16, 1, kRate));
     QVERIFY(rig->start());
-    turntable.reset(new SimTurntableQZ);
-    turntable->setStreamIntervalMs(1);
-    turntable->setTimeScale(200);
-    QVERIFY(turntable->start());
+    QVERIFY(startFastQz(turntable));
 
     page = openStationWindow(window, QStringList(rig->portNames()) << turntable->portName()); // QZ: type 0
     QVERIFY(page);
@@ -174,14 +171,7 @@ void TestStationTurntableWindow::accelGyroCalibrationRun()
     turntableCombo->setCurrentIndex(item);
 
     QVERIFY(connectWindowTo(*window, rig->portName(1), 10000));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [] {
-            for (int b = 0; b < 16; ++b)
-                if (portConnectedFlag[size_t(b)].load() != 1)
-                    return false;
-            return turnTableConnectedFlag.load() == 1;
-        }(),
-        20000);
+    QTRY_VERIFY_WITH_TIMEOUT(boardsAndTurntableUp(), 20000);
     rig->streamAll({46774}, kFramesPerSecond);
     // The turntable's statuses keep the data check fresh.
     QTRY_VERIFY_WITH_TIMEOUT(currentSecs() - double(lastTurntableRxTime.load()) <= 2.0, 10000);

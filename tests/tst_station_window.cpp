@@ -134,10 +134,7 @@ void TestStationWindow::initTestCase()
     TurnTableTicker::setDefaultFactory([] { return std::make_unique<FastTurnTableTicker>(true, 500); });
     rig.reset(new StationRig(16, 1, kRate));
     QVERIFY(rig->start());
-    turntable.reset(new SimTurntableQZ);
-    turntable->setStreamIntervalMs(1);
-    turntable->setTimeScale(200);
-    QVERIFY(turntable->start());
+    QVERIFY(startFastQz(turntable));
 
     page = openStationWindow(window, QStringList(rig->portNames()) << turntable->portName()); // QZ: type 0
     QVERIFY(page);
@@ -164,14 +161,7 @@ void TestStationWindow::connectAllFromTheStationPage()
 {
     QVERIFY(connectWindowTo(*window, rig->portName(1), 10000));
     QCOMPARE(window->lastWiring().failed, QStringList());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [] {
-            for (int b = 0; b < 16; ++b)
-                if (portConnectedFlag[size_t(b)].load() != 1)
-                    return false;
-            return turnTableConnectedFlag.load() == 1;
-        }(),
-        20000);
+    QTRY_VERIFY_WITH_TIMEOUT(boardsAndTurntableUp(), 20000);
     rig->streamAll({46774}, kFramesPerSecond);
     // Every board answers the version request of its link's open.
     QTRY_VERIFY_WITH_TIMEOUT(

@@ -27,6 +27,17 @@ QStringList labelsOf(const QStringList &events)
             out << e;
     return out;
 }
+
+// The controller simulator of a turntable type.
+std::unique_ptr<SimTurntable> simulatorOf(int type)
+{
+    switch (type) {
+    case 1: return std::make_unique<SimTurntableSelmora>();
+    case 2: return std::make_unique<SimTurntableVesko>();
+    case 4: return std::make_unique<SimTurntableVeskoHotheat>();
+    default: return std::make_unique<SimTurntableQZ>();
+    }
+}
 } // namespace
 
 class TestTurnTableScriptsMakes : public QObject
@@ -55,13 +66,7 @@ void TestTurnTableScriptsMakes::code6OnEveryMake()
 {
     QFETCH(int, type);
     QFETCH(int, zeroSecs);
-    std::unique_ptr<SimTurntable> sim;
-    switch (type) {
-    case 1: sim.reset(new SimTurntableSelmora); break;
-    case 2: sim.reset(new SimTurntableVesko); break;
-    case 4: sim.reset(new SimTurntableVeskoHotheat); break;
-    default: sim.reset(new SimTurntableQZ); break;
-    }
+    std::unique_ptr<SimTurntable> sim = simulatorOf(type);
     sim->setStreamIntervalMs(1);
     sim->setFramesPerInterval(10); // the selmora make publishes one status per several frames
     sim->setTimeScale(300);
@@ -121,13 +126,7 @@ void TestTurnTableScriptsMakes::stopOnEveryMake()
 {
     QFETCH(int, type);
     QFETCH(QStringList, frames);
-    std::unique_ptr<SimTurntable> sim;
-    switch (type) {
-    case 1: sim.reset(new SimTurntableSelmora); break;
-    case 2: sim.reset(new SimTurntableVesko); break;
-    case 4: sim.reset(new SimTurntableVeskoHotheat); break;
-    default: sim.reset(new SimTurntableQZ); break;
-    }
+    std::unique_ptr<SimTurntable> sim = simulatorOf(type);
     sim->setStreamIntervalMs(1);
     sim->setFramesPerInterval(10);
     sim->setTimeScale(300);

@@ -2,6 +2,7 @@
 // hands to the link, the worker messages (label 54 above all), the start
 // checks, the firmware-information display and the two image tools.
 #include "AppSettings.h"
+#include "DialogAnswerer.h"
 #include "FirmwareImageKey.h"
 #include "FirmwareUploader.h"
 #include "LinkState.h"
@@ -45,27 +46,13 @@ T *child(QWidget *w, const char *name)
 }
 
 // Answers the next modal dialog: a file dialog with a path (empty: cancel), a
-// message box by noting its text and accepting it.
+// message box by noting its title and text and accepting it.
 void answerNextDialog(const QString &path, QString *messageText = nullptr)
 {
-    QTimer::singleShot(0, [path, messageText] {
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 5000);
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            if (path.isEmpty()) {
-                files->reject();
-                return;
-            }
-            files->selectFile(path);
-            QMetaObject::invokeMethod(files, "accept");
-        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            if (messageText)
-                *messageText = box->windowTitle() + QLatin1Char('|') + box->text();
-            box->accept();
-        } else {
-            modal->close();
-        }
-    });
+    answerNextModal(path, [messageText](QMessageBox *box) {
+        if (messageText)
+            *messageText = box->windowTitle() + QLatin1Char('|') + box->text();
+    }, 5000);
 }
 
 // Answers a save dialog with an existing path: the path, "Yes" to replacing

@@ -6,6 +6,8 @@
 #include "MainWindow.h"
 #include "MultiCalib.h"
 #include "StationRig.h"
+#include "SimTurntableQZ.h"
+#include "StationState.h"
 #include "WindowRig.h"
 
 #include <QComboBox>
@@ -45,4 +47,23 @@ inline bool chooseBoardPorts(MultiCalib *page, StationRig &rig)
         combo->setCurrentIndex(portItem(combo, rig.portName(n)));
     }
     return true;
+}
+
+// All sixteen board links and the turntable's link are up.
+inline bool boardsAndTurntableUp()
+{
+    for (int b = 0; b < 16; ++b)
+        if (portConnectedFlag[size_t(b)].load() != 1)
+            return false;
+    return turnTableConnectedFlag.load() == 1;
+}
+
+// The QZ turntable simulator as the station window tests run it: a status
+// every millisecond, its motion 200 times as fast as real time.
+inline bool startFastQz(std::unique_ptr<SimTurntableQZ> &turntable)
+{
+    turntable.reset(new SimTurntableQZ);
+    turntable->setStreamIntervalMs(1);
+    turntable->setTimeScale(200);
+    return turntable->start();
 }
