@@ -248,7 +248,10 @@ private slots:
         QVERIFY(sim.waitForFlush(3000));
 
         QCOMPARE(int(recordingActive), 0);
-        QVERIFY(child(&w, "label_bottom_record_file_path")->text().isEmpty());
+        // The box comes with the write failure's label; the record control is
+        // reset by the end-of-recording label after it, which a busy link
+        // thread may send a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(child(&w, "label_bottom_record_file_path")->text().isEmpty(), 5000);
         // The link stays up; only the recording has ended.
         QCOMPARE(int(portConnectedFlag[0].load()), 1);
         QFile f(path);

@@ -437,6 +437,15 @@ void TestStationWindow::lostMainPortSparesTheStation()
     QTRY_VERIFY_WITH_TIMEOUT(turntable->commandCount() > afterReconnect + 3, 20000);
     const uint64_t board1Rows = imuStatusTable.generation(0);
     QTRY_VERIFY_WITH_TIMEOUT(imuStatusTable.generation(0) > board1Rows + 3, 20000);
+    // It answers the version requests of the new link's open: its line and icon.
+    QTRY_COMPARE_WITH_TIMEOUT(icon1->pixmap(Qt::ReturnByValue).toImage(), okIcon, 20000);
+    const auto identityHeard = [this] {
+        for (const QList<QVariant> &args : *labels)
+            if (args.at(0).toInt() == 37 && args.at(1).toString() == SimBoard::identityLine(1))
+                return true;
+        return false;
+    };
+    QVERIFY(identityHeard());
 }
 
 void TestStationWindow::disconnectAllEmptiesTheTables()

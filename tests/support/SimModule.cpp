@@ -90,6 +90,11 @@ bool SimModule::start()
         m_out.clear();
         m_outPos = 0;
         m_parser.reset();
+        termios line {};
+        tcgetattr(slave, &line);
+        m_idleCflag = line.c_cflag;
+        m_idleSpeed = ptyLineSpeed(master);
+        m_hostListening = false;
     }
     m_quit = false;
     m_thread = std::thread(&SimModule::run, this);
@@ -297,8 +302,14 @@ void SimModule::produceStream()
     if (due > m_streamDue + maxBurst)
         m_streamDue = due - maxBurst;
     const bool matched = ptyLineSpeed(m_master) == m_baud;
+    const bool listening = hostListeningLocked();
     while (m_streamDue < due) {
         ++m_streamDue;
+        if (!listening) {
+            uint16_t id = 0;
+            streamPayloadLocked(id); // sent, but into a port nobody has open
+            continue;
+        }
         if (m_out.size() - m_outPos > kMaxPending) {
             ++m_streamCounter;
             ++m_droppedFrames;
@@ -320,6 +331,21 @@ void SimModule::produceStream()
         m_garbageBytes += uint64_t(noise.size());
         queueLocked(noise);
     }
+}
+
+// A board streaming before the host opens its port loses those bytes, as a
+// closed port drops what arrives. The pty would keep them instead (its slave
+// stays open here) and hand them to the host's first read as noise. The host's
+// open shows as a line set up differently from how the pty came.
+bool SimModule::hostListeningLocked()
+{
+    if (m_hostListening)
+        return true;
+    termios line {};
+    if (tcgetattr(m_slave, &line) != 0)
+        return false;
+    m_hostListening = line.c_cflag != m_idleCflag || ptyLineSpeed(m_master) != m_idleSpeed;
+    return m_hostListening;
 }
 
 QByteArray SimModule::streamPayloadLocked(uint16_t &id)

@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <termios.h>
 
 class SimModule
 {
@@ -220,6 +221,7 @@ private:
     void readHost();
     void handleFrame(uint16_t id, const QByteArray &payload);
     void produceStream();
+    bool hostListeningLocked();
     void writePending();
     void wake();
     QByteArray streamPayloadLocked(uint16_t &id);
@@ -243,6 +245,10 @@ private:
     int m_master = -1;
     int m_slave = -1;
     int m_wakeFd = -1;
+    // The line as the pty came, and whether a host has since set it up (opened it).
+    tcflag_t m_idleCflag = 0;
+    uint32_t m_idleSpeed = 0;
+    bool m_hostListening = false;
     QString m_portName;
     Clock::time_point m_startTime;
     SimHostParser m_parser; // module thread only
