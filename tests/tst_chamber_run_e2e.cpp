@@ -247,7 +247,7 @@ private slots:
     // slope 10, start and the two coil frames; the poll; a manual set-point.
     void networkChamber()
     {
-        const QString address = loopbackAddressOfThisTest(7);
+        const QString address = loopbackAddressOfThisTest(9);
         SimModbusChamber chamber(SimModbusChamber::Kind::Network);
         QVERIFY(chamber.startTcp(address, 3000));
         std::unique_ptr<MainWindow> window;

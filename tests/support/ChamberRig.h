@@ -52,10 +52,11 @@ signals:
     void deleteObjAndNewNext_Worker_dc_power();
 };
 
-// 127.x.y.z from the process id, so two test programs (or two builds) that
-// run at once never share address and port.
+// 127.x.y.z from the process id and a salt of each test program's own, so two
+// test programs (or two copies of one) that run at once never share address
+// and port.
 inline QString loopbackAddressOfThisTest(int salt)
 {
     const unsigned pid = unsigned(::getpid());
-    return QStringLiteral("127.%1.%2.%3").arg(10 + salt % 200).arg((pid >> 8) & 0xFF).arg((pid & 0xFF) | 1);
+    return QStringLiteral("127.%1.%2.%3").arg(10 + salt % 200).arg((pid >> 8) & 0xFF).arg(pid & 0xFF);
 }
