@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QFileInfo>
 #include <QtTest>
+#include <chrono>
+#include <thread>
 
 using namespace TurnTableExpected;
 
@@ -194,8 +196,14 @@ void TestTurnTableScriptsQz::lostPortOnTheController()
     std::atomic<bool> gone{false};
     qz.ticker->onTick = [trace, sim, &gone](WorkerThread_turn_table &) {
         trace->add("tick");
-        if (!gone.exchange(true))
+        if (!gone.exchange(true)) {
+            // The first command reaches the controller before its line goes
+            // (on a busy machine the controller may not have read it yet).
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (sim->commandCount() < 1 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             sim->stop();
+        }
     };
     qz.code(6);
     QVERIFY(qz.rig->waitLabel(59, 1, 20000));
