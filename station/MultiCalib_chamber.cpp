@@ -320,10 +320,9 @@ void MultiCalib::on_pushButton_hothouse_cmd_auto_include_dc_control_clicked()
         if (!portConnectedFlag[size_t(b)].load())
             continue;
         const ImuStatusTable::Board row = imuStatusTable.board(b);
-        const bool wholeBoard = m_shieldGrid->isCellTicked(b, 16);
+        const ShieldRow shielded = m_shieldGrid->shieldedImus(b);
         for (int i = 0; i < 16; ++i) {
-            const bool shielded = wholeBoard || m_shieldGrid->isCellTicked(b, i);
-            if (row.imu[i].time_ms == 0 && boardAlive[size_t(b)] && !shielded) {
+            if (row.imu[i].time_ms == 0 && boardAlive[size_t(b)] && !shielded[size_t(i)]) {
                 QMessageBox::information(nullptr, QStringLiteral("提示"),
                                          QStringLiteral("底板%1 IMU%2未安装好，请重新安装，或者屏蔽掉").arg(b + 1).arg(i + 1));
                 return;
@@ -397,11 +396,8 @@ void MultiCalib::sendDcCode(uint16_t code)
     default: break;
     }
     std::array<std::array<bool, 16>, 16> shielded{};
-    for (int b = 0; b < 16; ++b) {
-        const bool wholeBoard = m_shieldGrid->isCellTicked(b, 16);
-        for (int i = 0; i < 16; ++i)
-            shielded[size_t(b)][size_t(i)] = wholeBoard || m_shieldGrid->isCellTicked(b, i);
-    }
+    for (int b = 0; b < 16; ++b)
+        shielded[size_t(b)] = m_shieldGrid->shieldedImus(b);
     emit dc_control_cmd(code);
     emit dc_control_cmd_for(code, DcConfirmSet::of(boardAlive, shielded));
 }

@@ -83,12 +83,10 @@ MesBoards MultiCalib::mesBoards() const
     for (int b = 0; b < 16; ++b) {
         MesBoard &m = boards[size_t(b)];
         m.linked = portConnectedFlag[size_t(b)].load() != 0;
-        const bool wholeBoard = m_shieldGrid->isCellTicked(b, 16);
+        m.shielded = m_shieldGrid->shieldedImus(b);
         const ImuStatusTable::Board row = imuStatusTable.board(b);
-        for (int i = 0; i < 16; ++i) {
-            m.shielded[size_t(i)] = wholeBoard || m_shieldGrid->isCellTicked(b, i);
+        for (int i = 0; i < 16; ++i)
             m.imus[size_t(i)] = row.imu[i];
-        }
     }
     return boards;
 }

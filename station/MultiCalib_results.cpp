@@ -253,11 +253,8 @@ void MultiCalib::clear_calib_multi_table()
 
 void MultiCalib::calib_multi_ackTimeout()
 {
-    for (int b = 0; b < 16; ++b) {
-        const bool wholeBoard = m_shieldGrid->isCellTicked(b, 16);
-        for (int i = 0; i < kImus; ++i)
-            shieldMask[size_t(b)][size_t(i)] = wholeBoard || m_shieldGrid->isCellTicked(b, i);
-    }
+    for (int b = 0; b < 16; ++b)
+        shieldMask[size_t(b)] = m_shieldGrid->shieldedImus(b);
     for (int n = 1; n <= 16; ++n)
         emit signal_log(73, boardStateText(n, boardAlive[size_t(n - 1)], linkUp(n - 1), boardFailCount[size_t(n - 1)]));
 }

@@ -46,6 +46,15 @@ ShieldCells TableView::tickedCells() const
     return cells;
 }
 
+std::array<bool, kShieldColumns - 1> TableView::shieldedImus(int board) const
+{
+    std::array<bool, kShieldColumns - 1> imus{};
+    const bool wholeBoard = isCellTicked(board, kShieldColumns - 1);
+    for (int i = 0; i < kShieldColumns - 1; ++i)
+        imus[size_t(i)] = wholeBoard || isCellTicked(board, i);
+    return imus;
+}
+
 void TableView::setCells(const ShieldCells &cells)
 {
     for (int r = 0; r < kShieldBoards; ++r)

@@ -5,6 +5,7 @@
 #include "ShieldStateFile.h"
 
 #include <QTableView>
+#include <array>
 
 class QStandardItemModel;
 
@@ -21,6 +22,8 @@ public:
     // Ticked: the text is "true" or "1".
     bool isCellTicked(int row, int column) const;
     ShieldCells tickedCells() const;
+    // The IMUs of one board that are left out: ticked, or the whole board is.
+    std::array<bool, kShieldColumns - 1> shieldedImus(int board) const;
     void setCells(const ShieldCells &cells);
     QStandardItemModel *gridModel() const { return m_model; }
 
