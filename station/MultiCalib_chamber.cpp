@@ -16,7 +16,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
 #include <cmath>
@@ -323,8 +322,8 @@ void MultiCalib::on_pushButton_hothouse_cmd_auto_include_dc_control_clicked()
         const ShieldRow shielded = m_shieldGrid->shieldedImus(b);
         for (int i = 0; i < 16; ++i) {
             if (row.imu[i].time_ms == 0 && boardAlive[size_t(b)] && !shielded[size_t(i)]) {
-                QMessageBox::information(nullptr, QStringLiteral("提示"),
-                                         QStringLiteral("底板%1 IMU%2未安装好，请重新安装，或者屏蔽掉").arg(b + 1).arg(i + 1));
+                showInformationOk(QStringLiteral("提示"),
+                                  QStringLiteral("底板%1 IMU%2未安装好，请重新安装，或者屏蔽掉").arg(b + 1).arg(i + 1));
                 return;
             }
         }

@@ -21,18 +21,11 @@
 
 #include <QDebug>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
 
 namespace {
 constexpr int kFtpIntervalMs = 24 * 60 * 60 * 1000;
-
-void notice(const QString &title, const QString &text)
-{
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
-    box.exec();
-}
 
 // Removes every page titled name; a removed page stays a child of the page.
 void removeTitled(QTabWidget *tabs, const QString &name)
@@ -225,7 +218,7 @@ void MultiCalib::on_pushButton_show_setting_page_clicked()
         const QString text = QStringLiteral("未设置管理员密码。请在终端以 --set-admin-password 选项运行本程序，"
                                             "输入六位数字密码后再进入管理员模式");
         qDebug().noquote() << text;
-        notice(QStringLiteral("notice"), text);
+        showInformationOk(QStringLiteral("notice"), text);
         return;
     }
     bool ok = false;
@@ -237,11 +230,11 @@ void MultiCalib::on_pushButton_show_setting_page_clicked()
     typed.fill(QLatin1Char('\0'));
     if (!match) {
         const QString text = QStringLiteral("密码错误，返回操作员模式");
-        notice(QStringLiteral("notice"), text);
+        showInformationOk(QStringLiteral("notice"), text);
         qDebug().noquote() << text;
         return;
     }
-    notice(QStringLiteral("notice"), QStringLiteral("进入管理员模式"));
+    showInformationOk(QStringLiteral("notice"), QStringLiteral("进入管理员模式"));
     enterAdminMode();
     m_settings->show();
     m_settings->raise();
@@ -300,7 +293,7 @@ void MultiCalib::manualRingRun(bool inner)
 {
     const float rate = (inner ? ui->neihuan_target_vel_manual : ui->waihuan_target_vel_manual)->text().toFloat();
     if (rate == 0.0f) {
-        notice(QStringLiteral("提示"), QStringLiteral("转动速率不能为0!"));
+        showInformationOk(QStringLiteral("提示"), QStringLiteral("转动速率不能为0!"));
         return;
     }
     if (!turntableLinkForManual())

@@ -18,7 +18,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <utility>
@@ -179,8 +178,7 @@ void MultiCalib::actOnRunLabel(uint8_t label, const QString &str)
         // The oldest code still running failed: it has no run end to come.
         if (str == QString::fromUtf8(commonCmdCodes::trackingFailureText) && !m_runningCodes.isEmpty())
             codeEndedWithoutRunEnd(ui, m_runningCodes.takeFirst());
-        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), str, QMessageBox::Ok);
-        box.exec();
+        showInformationOk(QStringLiteral("提示"), str);
         break;
     }
     case 62:

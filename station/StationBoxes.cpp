@@ -15,3 +15,9 @@ void showWarningOk(const QString &text)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("warning"), text, QMessageBox::Ok);
     box.exec();
 }
+
+void showInformationOk(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
+    box.exec();
+}

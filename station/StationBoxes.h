@@ -7,3 +7,5 @@
 bool askWarningYesNo(const QString &text);
 // A warning with an OK button.
 void showWarningOk(const QString &text);
+// A notice with an OK button, under its own title.
+void showInformationOk(const QString &title, const QString &text);
