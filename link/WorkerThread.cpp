@@ -24,6 +24,9 @@ const uint32_t WorkerThread::kProbeRates[10] = {921600, 230400, 460800, 1500000,
 
 WorkerThread *createWorkerThread(const QString &portName, uint32_t baud)
 {
+    // Its queued signals carry uint8_t and the sample types: without their
+    // names a queued call is dropped, and the link answers from the first ms.
+    registerLinkMetaTypes();
     auto *thread = new QThread;
     auto *worker = new WorkerThread(portName, baud);
     worker->moveToThread(thread);

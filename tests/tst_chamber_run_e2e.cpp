@@ -132,15 +132,20 @@ private slots:
         QVERIFY(connectWindowTo(*window, rig.portName(1)));
         rig.streamAll({46774}, 10.0);
         QTRY_VERIFY_WITH_TIMEOUT(hothouseConnectedFlag.load() && dcPowerConnectedFlag.load(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (int b = 0; b < 16; ++b)
-                    if (!portConnectedFlag[size_t(b)].load() || !page->isBoardAlive(b) ||
-                        imuStatusTable.record(b, 15).time_ms == 0)
-                        return false;
-                return true;
-            }(),
-            30000);
+        // What is still missing, board by board, so that a failure says which.
+        const auto missing = [&] {
+            QStringList m;
+            for (int b = 0; b < 16; ++b) {
+                if (!portConnectedFlag[size_t(b)].load())
+                    m << QStringLiteral("%1:link").arg(b + 1);
+                if (!page->isBoardAlive(b))
+                    m << QStringLiteral("%1:identity(req %2)").arg(b + 1).arg(rig.board(b + 1).module().identityRequests()) + QStringLiteral(" sent %1").arg(rig.board(b + 1).module().framesSent(255));
+                if (imuStatusTable.record(b, 15).time_ms == 0)
+                    m << QStringLiteral("%1:rows").arg(b + 1);
+            }
+            return m.join(QLatin1Char(' '));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(missing(), QString(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!edit(page, "textEdit_hothouse_current_temperature")->toPlainText().isEmpty(), 10000);
 
         edit(page, "textEdit_hothouse_start_temp")->setPlainText(QStringLiteral("20"));

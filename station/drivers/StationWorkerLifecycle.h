@@ -16,6 +16,8 @@
 // and in the page, before it makes the next worker of the kind:
 //     StationWorkerLifecycle::tearDown(this, &Page::deleteObjAndNewNext_Worker_x, m_worker);
 #pragma once
+#include "LinkState.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -41,6 +43,9 @@ public:
     static Worker *start(Worker *worker, void (Worker::*open)(),
                          const typename Wiring<Worker>::type &wire = nullptr)
     {
+        // The workers' queued signals carry uint8_t and friends; a call queued
+        // before the names are known is dropped (an identity never arrives).
+        registerLinkMetaTypes();
         auto *thread = new QThread;
         worker->moveToThread(thread);
         QObject::connect(thread, &QThread::started, worker, open);

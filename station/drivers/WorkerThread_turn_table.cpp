@@ -1,6 +1,7 @@
 #include "WorkerThread_turn_table.h"
 
 #include "CommonCmdCodes.h"
+#include "LinkState.h"
 #include "StationSettings.h"
 #include "TurnTableScriptScope.h"
 #include "TurnTableTicker.h"
@@ -49,10 +50,8 @@ bool serialPortGone(QSerialPort *port)
 
 WorkerThread_turn_table::WorkerThread_turn_table(QObject *parent) : QObject(parent), ticker_(TurnTableTicker::makeDefault())
 {
-    qRegisterMetaType<uint8_t>("uint8_t");
-    qRegisterMetaType<uint16_t>("uint16_t");
-    qRegisterMetaType<int32_t>("int32_t");
-    qRegisterMetaType<uint32_t>("uint32_t");
+    // Also made without the factory (the tests' direct workers).
+    registerLinkMetaTypes();
     connect(this, &WorkerThread_turn_table::signal_send_zhuantai_status, this,
             [this]() { statusCount.fetch_add(1, std::memory_order_relaxed); }, Qt::DirectConnection);
 }

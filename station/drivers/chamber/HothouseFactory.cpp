@@ -12,8 +12,6 @@
 WorkerThread_hothouse *createHothouseWorker(QString portName, uint baud,
                                             const std::function<void(WorkerThread_hothouse *)> &wire)
 {
-    qRegisterMetaType<uint8_t>("uint8_t");
-    qRegisterMetaType<int16_t>("int16_t");
     QSettings *settings = appSettings();
     const int type = settings->value(QLatin1String(StationSettingsKeys::TurnTableType), "0").toInt();
     qDebug() << "WorkerThread_hothouse type:" << type;

@@ -457,10 +457,6 @@ WorkerThread_DC_power *createDcPowerWorker(QString portName, uint baud,
 {
     Q_UNUSED(baud)
     qRegisterMetaType<DcConfirmSet>("DcConfirmSet");
-    qRegisterMetaType<uint16_t>("uint16_t");
-    qRegisterMetaType<uint8_t>("uint8_t");
-    qRegisterMetaType<uint32_t>("uint32_t");
-    qRegisterMetaType<int32_t>("int32_t");
     return StationWorkerLifecycle::start(new WorkerThread_DC_power(portName), &WorkerThread_DC_power::openSerialConnected,
                                          wire);
 }
