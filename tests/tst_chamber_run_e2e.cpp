@@ -139,7 +139,7 @@ private slots:
                 if (!portConnectedFlag[size_t(b)].load())
                     m << QStringLiteral("%1:link").arg(b + 1);
                 if (!page->isBoardAlive(b))
-                    m << QStringLiteral("%1:identity(req %2)").arg(b + 1).arg(rig.board(b + 1).module().identityRequests()) + QStringLiteral(" sent %1").arg(rig.board(b + 1).module().framesSent(255));
+                    m << QStringLiteral("%1:identity").arg(b + 1);
                 if (imuStatusTable.record(b, 15).time_ms == 0)
                     m << QStringLiteral("%1:rows").arg(b + 1);
             }
