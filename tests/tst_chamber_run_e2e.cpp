@@ -254,6 +254,7 @@ private slots:
     {
         const QString address = loopbackAddressOfThisTest(9);
         SimModbusChamber chamber(SimModbusChamber::Kind::Network);
+        chamber.setSetpoint(25.0); // started at connect, it holds 25 °C however late the first poll comes
         QVERIFY(chamber.startTcp(address, 3000));
         std::unique_ptr<MainWindow> window;
         MultiCalib *page = openStationWindow(window, {}, [&](QSettings *s) {

@@ -33,6 +33,13 @@ double SimModbusChamber::setpoint() const
     return int16_t(const_cast<SimModbusChamber *>(this)->reg(m_map.setpoint)) / 10.0;
 }
 
+void SimModbusChamber::setSetpoint(double celsius)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    reg(m_map.setpoint) = uint16_t(int16_t(std::lround(celsius * 10.0)));
+    reg(m_map.targetRead) = reg(m_map.setpoint);
+}
+
 double SimModbusChamber::slope() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

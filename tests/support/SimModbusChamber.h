@@ -26,6 +26,7 @@ public:
     double temperature() const; // °C
     void setTemperature(double celsius);
     double setpoint() const;    // °C, as last written
+    void setSetpoint(double celsius); // as if written from the chamber's own panel
     double slope() const;       // °C/min, as last written
     bool running() const;
     // How often the run coil or register was written on, and how often off.
