@@ -102,6 +102,8 @@ private slots:
     void quantitySwitchEmptiesIdentityCells();
     void repeatedRunEndShowsTheSummaryAgain_data();
     void repeatedRunEndShowsTheSummaryAgain();
+    void boardSerialNumbersRepeated_data();
+    void boardSerialNumbersRepeated();
 
 private:
     QString lastBoardState(const QSignalSpy &states, int board) const;
@@ -837,6 +839,36 @@ void TestStationPage::repeatedRunEndShowsTheSummaryAgain()
     refresh(); // no new run end: the operator's choice stays
     QVERIFY(!page.isSummaryShown());
     expectedCalibFlag = 0;
+}
+
+void TestStationPage::boardSerialNumbersRepeated_data()
+{
+    QTest::addColumn<QStringList>("identities");
+    QTest::addColumn<bool>("repeated");
+    QTest::newRow("none answered") << QStringList() << false;
+    QTest::newRow("all different")
+        << QStringList{QStringLiteral("1_20240101_111"), QStringLiteral("2_20240101_222"),
+                       QStringLiteral("16_20240101_333")}
+        << false;
+    QTest::newRow("two boards, one number")
+        << QStringList{QStringLiteral("3_20240101_555"), QStringLiteral("5_20240101_444"),
+                       QStringLiteral("7_20240102_555")}
+        << true;
+    QTest::newRow("the first and the last board")
+        << QStringList{QStringLiteral("1_20240101_777"), QStringLiteral("16_20240101_777")} << true;
+    QTest::newRow("one board answering twice") << QStringList{QStringLiteral("4_20240101_888"),
+                                                              QStringLiteral("4_20240101_888")}
+                                               << false;
+}
+
+void TestStationPage::boardSerialNumbersRepeated()
+{
+    QFETCH(QStringList, identities);
+    QFETCH(bool, repeated);
+    MultiCalib page;
+    for (const QString &line : identities)
+        page.rev_log_from_worker(37, line);
+    QCOMPARE(page.check_mother_board_sn_unique(), repeated);
 }
 
 QTEST_MAIN(TestStationPage)
