@@ -62,7 +62,7 @@ private slots:
         const QString path = writeFile(m_dir.filePath(QStringLiteral("app.firmware")), enc);
         QCOMPARE(runV1(sim, path), 0);
         QCOMPARE(sim.bl.image(), enc);
-        QCOMPARE(sim.bl.left(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.bl.left(), 1, 5000); // the simulator takes the last two bytes in its own time
         QCOMPARE(sim.bl.erases(), 1);
         QCOMPARE(m_log, (QStringList{"等待v1 bootloader同步", "v1 bootloader同步成功", "正在升级，请等待", "升级成功"}));
         QCOMPARE(m_progress.first(), 1);

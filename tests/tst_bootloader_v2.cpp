@@ -50,7 +50,7 @@ private slots:
 
         QCOMPARE(link.step([&](UpgradeDriver &d) { return d.upload_k500(QStringLiteral("115200"), path); }), 0);
         QCOMPARE(sim.bl.image(), enc);
-        QCOMPARE(sim.bl.booted(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.bl.booted(), 10, 5000); // the last boot commands may still be on the line
         QCOMPARE(sim.bl.count(35), 1);
         const QStringList log = link.rec.with(LogLabel::Upgrade);
         QCOMPARE(log.first(), QStringLiteral("检测到固件对应类型：") + familyLine);

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("升级成功")), 2); // the step's line and the driver's
         QCOMPARE(log.last(), QStringLiteral("升级取消"));
         QCOMPARE(bl.count(35), 1);
-        QCOMPARE(bl.booted(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(bl.booted(), 10, 5000); // the last boot commands may still be on the line
         QCOMPARE(line.hostBytes().count(BootFrames::packedCommand(120, BootFrames::kRebootGuard)), 4);
     }
 };

@@ -45,7 +45,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.running(), 3000);
         QVERIFY(w.waitEnded());
         QCOMPARE(bl.image(), enc);
-        QCOMPARE(bl.booted(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(bl.booted(), 10, 5000); // the last boot commands may still be on the line
         const QStringList log = w.log();
         QCOMPARE(log.first(), QStringLiteral("发送IMU重启指令"));
         QVERIFY(log.contains(QStringLiteral("检测到BL类型：G")));

@@ -44,7 +44,7 @@ private slots:
         w.start();
         QVERIFY(w.waitEnded());
         QCOMPARE(bl.image(), enc);
-        QCOMPARE(bl.left(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bl.left(), 1, 5000); // the simulator takes the last two bytes in its own time
         const QStringList log = w.log();
         QCOMPARE(log, (QStringList{"发送IMU重启指令", "等待v1 bootloader同步", "v1 bootloader同步成功",
                                    "正在升级，请等待", "升级成功"}));
