@@ -121,7 +121,7 @@ int main(int argc, char **argv)
     // Plain CRCs and the receiver over the same bytes, interleaved so that a
     // busy machine slows each alike; the medians of the rounds are printed.
     constexpr int kRounds = 7;
-    std::vector<qint64> crcRuns, zRuns, rxRuns;
+    std::vector<qint64> crcRuns, zRuns, zReadRuns, rxRuns;
     std::atomic<uint32_t> bad{0};
     uint64_t good = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -131,8 +131,15 @@ int main(int argc, char **argv)
         t.restart();
         volatile uLong z = crc32(0L, s.bytes.data(), uInt(n));
         zRuns.push_back(t.nsecsElapsed());
+        // zlib again, called once per read as the receiver is fed: each call
+        // has a setup of its own.
+        t.restart();
+        uLong zr = 0;
+        for (size_t at = 0; at < n; at += 4096)
+            zr = crc32(zr, s.bytes.data() + at, uInt(std::min<size_t>(4096, n - at)));
+        zReadRuns.push_back(t.nsecsElapsed());
+        check(zr == z, "zlib crc32 over the reads differs from one call");
         (void)crc;
-        (void)z;
         // The receiver alone, fed as readDate feeds it.
         bad = 0;
         good = 0;
@@ -142,7 +149,7 @@ int main(int argc, char **argv)
             rx.feed(s.bytes.data() + at, std::min<size_t>(4096, n - at), [&] { ++good; });
         rxRuns.push_back(t.nsecsElapsed());
     }
-    const qint64 crcNs = median(crcRuns), zNs = median(zRuns), rxNs = median(rxRuns);
+    const qint64 crcNs = median(crcRuns), zNs = median(zRuns), zReadNs = median(zReadRuns), rxNs = median(rxRuns);
     uint64_t goodBytewise = 0;
     {
         FrameReceiver rx;
@@ -155,6 +162,7 @@ int main(int argc, char **argv)
     std::printf("medians of %d interleaved rounds:\n", kRounds);
     std::printf("crc32Update:                  %8.0f MB/s\n", mbPerSec(n, crcNs));
     std::printf("zlib crc32:                   %8.0f MB/s\n", mbPerSec(n, zNs));
+    std::printf("zlib crc32, per 4096-byte read: %6.0f MB/s\n", mbPerSec(n, zReadNs));
     std::printf("receiver alone (bulk feed):   %8.0f MB/s  (%llu good, %u bad)\n", mbPerSec(n, rxNs),
                 (unsigned long long)good, bad.load());
     // The receiver checks every frame's CRC and copies its payload: at 0.8 of
@@ -162,6 +170,7 @@ int main(int argc, char **argv)
     const double ratio = double(zNs) / double(rxNs);
     std::printf("receiver / zlib crc32:        %8.3f  (goal 0.8 or more: %s)\n", ratio,
                 ratio >= 0.8 ? "met" : "NOT MET");
+    std::printf("receiver / zlib per read:     %8.3f\n", double(zReadNs) / double(rxNs));
     std::printf("receiver alone (byte pushes): %8.0f MB/s  (%llu good)\n", mbPerSec(n, rxByteNs),
                 (unsigned long long)goodBytewise);
     check(good == s.ahrs + s.board, "bulk receiver: good frames differ from the stream's");
