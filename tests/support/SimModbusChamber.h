@@ -12,6 +12,7 @@ public:
     enum class Kind { Serial, Network };
     // Serial: startRtu(); network: startTcp(address, 3000).
     explicit SimModbusChamber(Kind kind, double speedUp = 1.0);
+    ~SimModbusChamber() override { stop(); }
 
     // Registers and coils of both kinds.
     struct Map {

@@ -12,6 +12,7 @@ public:
     // measured current); loadAmps is drawn while the output is on.
     SimModbusDcSupply(float setVoltageFs = 31, float setCurrentFs = 31, float measuredVoltageFs = 34,
                       float measuredCurrentFs = 34, float loadAmps = 1.5f);
+    ~SimModbusDcSupply() override { stop(); }
 
     bool outputOn() const;
     uint16_t setVoltageRaw() const;

@@ -32,6 +32,8 @@ public:
     };
 
     SimModbusServer(int slave, int coils, int registers);
+    // A subclass that overrides the hooks below calls stop() in its own
+    // destructor: the server thread must not call them once it is gone.
     virtual ~SimModbusServer();
     SimModbusServer(const SimModbusServer &) = delete;
     SimModbusServer &operator=(const SimModbusServer &) = delete;
