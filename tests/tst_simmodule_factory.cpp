@@ -129,16 +129,26 @@ private slots:
         QVERIFY(!after.isEmpty());
         QCOMPARE(sim.commandCount(9), 1);
         QCOMPARE(sim.reboots(), ignore ? 0 : 1);
-        // The largest gap between frames around the command.
+        // The largest gap between frames around the command, and the first
+        // frame after it. Frames sent before the command was taken may still
+        // be on the line when the second read begins.
         qint64 gap = after.first().atMs - before.last().atMs;
-        for (int i = 1; i < after.size(); ++i)
-            gap = std::max(gap, after[i].atMs - after[i - 1].atMs);
+        int first = 0;
+        for (int i = 1; i < after.size(); ++i) {
+            if (after[i].atMs - after[i - 1].atMs > gap) {
+                gap = after[i].atMs - after[i - 1].atMs;
+                first = i;
+            }
+        }
         if (ignore) {
             QVERIFY(get32(after.first().payload, 25) > lastStamp); // no restart
         } else {
             QVERIFY2(gap >= 250, qPrintable(QString::number(gap))); // the silence
+            for (int i = 0; i < first; ++i)
+                QVERIFY(get32(after[i].payload, 25) > lastStamp); // before the reboot
             // Counted from zero again: well below where it was.
-            QVERIFY(get32(after.first().payload, 25) < 200);
+            const uint32_t restart = get32(after[first].payload, 25);
+            QVERIFY2(restart < 200, qPrintable(QStringLiteral("%1 after %2 frames").arg(restart).arg(first)));
             QVERIFY(get32(after.last().payload, 25) < lastStamp + 1500);
         }
     }
