@@ -26,6 +26,20 @@ void LinkSerialPort::closeLine(QSerialPort *port)
     port->close();
 }
 
+QString LinkSerialPort::lossReason(int error)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+        return QStringLiteral("设备已移除或不可用");
+    case QSerialPort::ReadError:
+        return QStringLiteral("读取出错");
+    case QSerialPort::WriteError:
+        return QStringLiteral("写入出错");
+    default:
+        return QStringLiteral("串口错误");
+    }
+}
+
 qint64 LinkSerialPort::writeData(const char *data, qint64 maxSize)
 {
     const qint64 written = QSerialPort::writeData(data, maxSize);

@@ -16,6 +16,10 @@ public:
     static bool openLine(QSerialPort *port, qint32 baud);
     // Discards what is pending and closes the port; nothing when it is closed.
     static void closeLine(QSerialPort *port);
+    // What a lost port's error means, for the operator. The port's own
+    // errorString() carries whatever errno the serial layer saw last ("File
+    // exists" after a hang-up), so it goes to the debug log only.
+    static QString lossReason(int error);
 
 protected:
     qint64 writeData(const char *data, qint64 maxSize) override;

@@ -544,7 +544,8 @@ void WorkerThread::onPortError(QSerialPort::SerialPortError error)
     // Counted like a refused write: the production pages watch this counter
     // to notice an unplugged adapter.
     linkErrorCount.fetch_add(1, std::memory_order_relaxed);
-    const QString why = serialPort->errorString();
+    qDebug() << "port lost:" << serialPort->errorString();
+    const QString why = LinkSerialPort::lossReason(error);
     readDate();
     if (recordingActive.load() == 1 && recordFile && recordFile->isOpen())
         stopRecordingAfterFailure(QString()); // the port-lost line says why

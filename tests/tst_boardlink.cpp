@@ -289,13 +289,17 @@ private slots:
     {
         QTest::addColumn<int>("lastErrno");
         QTest::addColumn<int>("reported");
-        QTest::newRow("read error") << EINVAL << int(QSerialPort::ReadError);
-        QTest::newRow("resource error") << EIO << int(QSerialPort::ResourceError);
+        // Said as the error's meaning, not as the stale errno of the read.
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read error") << EINVAL << int(QSerialPort::ReadError) << QStringLiteral("读取出错");
+        QTest::newRow("resource error") << EIO << int(QSerialPort::ResourceError)
+                                        << QStringLiteral("设备已移除或不可用");
     }
     void hungUpPortClosesTheLink()
     {
         QFETCH(int, lastErrno);
         QFETCH(int, reported);
+        QFETCH(QString, reason);
         int master = -1, slave = -1;
         QString name;
         QVERIFY(openRawPty(&master, &slave, &name));
@@ -324,7 +328,7 @@ private slots:
         QVERIFY(settled < 10);
         const QStringList lost = link.logsWith(LogLabel::PortLost);
         QCOMPARE(lost.size(), 1);
-        QVERIFY2(lost.first().startsWith(QStringLiteral("底板9串口") + name), qPrintable(lost.first()));
+        QCOMPARE(lost.first(), QStringLiteral("底板9串口%1已断开（%2），连接已关闭").arg(name, reason));
         ::close(slave);
     }
 

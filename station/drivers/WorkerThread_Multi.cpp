@@ -114,8 +114,8 @@ void WorkerThread_Multi::onPortError(int error)
     // Closed at once, whether the link was reading or writing: a hung-up port
     // would otherwise be read in a loop, and the board judged on stale rows.
     // The page's toggle makes a new link when the board is back.
-    const QString why = port->errorString();
-    qDebug() << "board" << boardNumber() << "port lost:" << why;
+    qDebug() << "board" << boardNumber() << "port lost:" << port->errorString();
+    const QString why = LinkSerialPort::lossReason(error);
     m_port = nullptr;
     port->disconnect(this);
     port->close();

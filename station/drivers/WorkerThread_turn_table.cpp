@@ -1,6 +1,7 @@
 #include "WorkerThread_turn_table.h"
 
 #include "CommonCmdCodes.h"
+#include "LinkSerialPort.h"
 #include "LinkState.h"
 #include "StationSettings.h"
 #include "TurnTableScriptScope.h"
@@ -142,7 +143,8 @@ void WorkerThread_turn_table::onPortError(QSerialPort *port, int error)
         return;
     }
     portLost = true;
-    portLossText = QString("转台串口%1已断开（%2），连接已关闭").arg(port->portName(), port->errorString());
+    qDebug() << "turntable port lost:" << port->errorString();
+    portLossText = QString("转台串口%1已断开（%2），连接已关闭").arg(port->portName(), LinkSerialPort::lossReason(error));
     qWarning().noquote() << portLossText;
     // Raised at once: the script in progress sends and triggers nothing more.
     trackingError = true;
